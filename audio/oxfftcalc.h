@@ -54,7 +54,7 @@ public slots:
 
 private:
     bool readFirstChannel(const QAudioBuffer& buffer);
-    void fft2048();
+    void fft2048(const double* samples);
     void writeSpectrum();
 
     double _pi = 3.141592653589793;
