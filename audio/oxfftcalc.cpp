@@ -40,9 +40,9 @@ void radix2InPlace(std::complex<double>* x, int n, const std::complex<double>* t
 }
 
 // Sample readers: the first sample of a frame as a double in [-1, 1).
-template <typename T> T load(const uchar* p, bool bigEndian)
+template <typename T, bool Big> T load(const uchar* p)
 {
-    return bigEndian ? qFromBigEndian<T>(p) : qFromLittleEndian<T>(p);
+    return Big ? qFromBigEndian<T>(p) : qFromLittleEndian<T>(p);
 }
 
 enum class SampleKind
@@ -104,31 +104,64 @@ double clampFloat(double v)
     return v > below1 ? below1 : v;
 }
 
-template <SampleKind K> double readSample(const uchar* p, bool bigEndian)
+template <SampleKind K, bool Big> double readSample(const uchar* p)
 {
     if constexpr (K == SampleKind::S8)
         return static_cast<qint8>(*p) * (1.0 / 128);
     else if constexpr (K == SampleKind::U8)
         return (int(*p) - 128) * (1.0 / 128);
     else if constexpr (K == SampleKind::S16)
-        return xpcmToReal(load<qint16>(p, bigEndian));
+        return xpcmToReal(load<qint16, Big>(p));
     else if constexpr (K == SampleKind::U16)
-        return (int(load<quint16>(p, bigEndian)) - 32768) * (1.0 / 32768);
+        return (int(load<quint16, Big>(p)) - 32768) * (1.0 / 32768);
     else if constexpr (K == SampleKind::S32)
-        return load<qint32>(p, bigEndian) * (1.0 / 2147483648.0);
+        return load<qint32, Big>(p) * (1.0 / 2147483648.0);
     else if constexpr (K == SampleKind::U32)
-        return (qint64(load<quint32>(p, bigEndian)) - 2147483648LL) * (1.0 / 2147483648.0);
+        return (qint64(load<quint32, Big>(p)) - 2147483648LL) * (1.0 / 2147483648.0);
     else if constexpr (K == SampleKind::F32)
-        return clampFloat(load<float>(p, bigEndian));
+        return clampFloat(load<float, Big>(p));
     else
-        return clampFloat(load<double>(p, bigEndian));
+        return clampFloat(load<double, Big>(p));
 }
 
-template <SampleKind K>
-void readWindowed(const uchar* data, int frames, int stride, bool bigEndian, const float* window, double* out)
+// Windowed first-channel samples of `frames` frames, `stride` bytes apart.
+using Reader = void (*)(const uchar* data, int frames, int stride, const float* window, double* out);
+
+template <SampleKind K, bool Big>
+void readWindowed(const uchar* data, int frames, int stride, const float* window, double* out)
 {
     for (int i = 0; i < frames; ++i)
-        out[i] = window[i] * readSample<K>(data + qsizetype(i) * stride, bigEndian);
+        out[i] = window[i] * readSample<K, Big>(data + qsizetype(i) * stride);
+}
+
+template <SampleKind K> Reader reader(bool big)
+{
+    return big ? &readWindowed<K, true> : &readWindowed<K, false>;
+}
+
+Reader reader(SampleKind kind, bool big)
+{
+    switch (kind) {
+    case SampleKind::S8:
+        return reader<SampleKind::S8>(big);
+    case SampleKind::U8:
+        return reader<SampleKind::U8>(big);
+    case SampleKind::S16:
+        return reader<SampleKind::S16>(big);
+    case SampleKind::U16:
+        return reader<SampleKind::U16>(big);
+    case SampleKind::S32:
+        return reader<SampleKind::S32>(big);
+    case SampleKind::U32:
+        return reader<SampleKind::U32>(big);
+    case SampleKind::F32:
+        return reader<SampleKind::F32>(big);
+    case SampleKind::F64:
+        return reader<SampleKind::F64>(big);
+    case SampleKind::None:
+        break;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -175,24 +208,26 @@ inline v2d select(v2u mask, v2d a, v2d b)
     return (v2d)(((v2u)a & mask) | ((v2u)b & ~mask));
 }
 
-// Natural logarithm of positive finite values, within 1e-9; garbage (never NaN) for 0.
-inline v2d logarithm(v2d x)
+constexpr int LogTableBits = 7;
+constexpr int LogTableSize = 1 << LogTableBits;
+
+// Natural logarithm of two positive finite values, within 3e-8: x = 2^e f with f in [1, 2);
+// the top mantissa bits pick c near f from a table of 1 / c and ln c, and ln(f / c) is a short
+// series since |f / c - 1| < 1 / 256. Gives large negative values for 0 and subnormals.
+inline v2d logarithm(const double* x, const double* inverse, const double* centreLog)
 {
-    const v2u bits = (v2u)x;
-    v2d f = (v2d)((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    quint64 b0, b1;
+    std::memcpy(&b0, x, 8);
+    std::memcpy(&b1, x + 1, 8);
+    const unsigned i0 = unsigned(b0 >> (52 - LogTableBits)) & (LogTableSize - 1);
+    const unsigned i1 = unsigned(b1 >> (52 - LogTableBits)) & (LogTableSize - 1);
+    const v2u bits{b0, b1};
+    const v2d f = (v2d)((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
     // 2^52 + biased exponent as a double, minus 2^52 + 1023.
-    v2d e = (v2d)((bits >> 52) | 0x4330000000000000ull) - 4503599627371519.0;
-    const v2u big = (v2u)(f > 1.4142135623730951);
-    f = select(big, f * 0.5, f);
-    e += (v2d)((v2u)(v2d{1.0, 1.0}) & big);
-    // ln f = 2 atanh s, |s| <= 0.1716.
-    const v2d s = (f - 1.0) / (f + 1.0);
-    const v2d s2 = s * s;
-    v2d p = s2 * (1.0 / 9) + 1.0 / 7;
-    p = p * s2 + 0.2;
-    p = p * s2 + 1.0 / 3;
-    p = p * s2 + 1.0;
-    return e * 0.6931471805599453 + 2.0 * s * p;
+    const v2d e = (v2d)((bits >> 52) | 0x4330000000000000ull) - 4503599627371519.0;
+    const v2d r = f * v2d{inverse[i0], inverse[i1]} - 1.0;
+    const v2d series = r * (1.0 - 0.5 * r);
+    return e * 0.6931471805599453 + v2d{centreLog[i0], centreLog[i1]} + series;
 }
 
 // First pass of the 2048-point transform: 8-point transforms of the interleaved pairs
@@ -201,36 +236,45 @@ void firstPass(const double* in, double* re, double* im, const quint16* place)
 {
     constexpr double r = 0.7071067811865476;
     for (int h = 0; h < 256; h += 2) {
-        v2d yr[8], yi[8];
-        for (int t = 0; t < 8; ++t) {
-            const double* p = in + 2 * (t * 256 + h);
-            const v2d a = load(p), b = load(p + 2);
-            yr[t] = lows(a, b);
-            yi[t] = highs(a, b);
-        }
-        const v2d a0r = yr[0] + yr[4], a0i = yi[0] + yi[4], a1r = yr[0] - yr[4], a1i = yi[0] - yi[4];
-        const v2d a2r = yr[2] + yr[6], a2i = yi[2] + yi[6], a3r = yr[2] - yr[6], a3i = yi[2] - yi[6];
-        const v2d a4r = yr[1] + yr[5], a4i = yi[1] + yi[5], a5r = yr[1] - yr[5], a5i = yi[1] - yi[5];
-        const v2d a6r = yr[3] + yr[7], a6i = yi[3] + yi[7], a7r = yr[3] - yr[7], a7i = yi[3] - yi[7];
+        // Loads pair t of the group: z[t * 256 + h] and z[t * 256 + h + 1], as real and imaginary lanes.
+        const double* base = in + 2 * h;
+        auto pairAt = [base](int t, v2d& re, v2d& im) {
+            const v2d a = load(base + 512 * t), b = load(base + 512 * t + 2);
+            re = lows(a, b);
+            im = highs(a, b);
+        };
+        v2d y0r, y0i, y1r, y1i, y2r, y2i, y3r, y3i, y4r, y4i, y5r, y5i, y6r, y6i, y7r, y7i;
+        pairAt(0, y0r, y0i);
+        pairAt(1, y1r, y1i);
+        pairAt(2, y2r, y2i);
+        pairAt(3, y3r, y3i);
+        pairAt(4, y4r, y4i);
+        pairAt(5, y5r, y5i);
+        pairAt(6, y6r, y6i);
+        pairAt(7, y7r, y7i);
+        const v2d a0r = y0r + y4r, a0i = y0i + y4i, a1r = y0r - y4r, a1i = y0i - y4i;
+        const v2d a2r = y2r + y6r, a2i = y2i + y6i, a3r = y2r - y6r, a3i = y2i - y6i;
+        const v2d a4r = y1r + y5r, a4i = y1i + y5i, a5r = y1r - y5r, a5i = y1i - y5i;
+        const v2d a6r = y3r + y7r, a6i = y3i + y7i, a7r = y3r - y7r, a7i = y3i - y7i;
         const v2d e0r = a0r + a2r, e0i = a0i + a2i, e2r = a0r - a2r, e2i = a0i - a2i;
         const v2d e1r = a1r + a3i, e1i = a1i - a3r, e3r = a1r - a3i, e3i = a1i + a3r;
         const v2d o0r = a4r + a6r, o0i = a4i + a6i, o2r = a4r - a6r, o2i = a4i - a6i;
         const v2d o1r = a5r + a7i, o1i = a5i - a7r, o3r = a5r - a7i, o3i = a5i + a7r;
         const v2d w1r = (o1r + o1i) * r, w1i = (o1i - o1r) * r;
         const v2d w3r = (o3i - o3r) * r, w3i = -(o3r + o3i) * r;
-        const v2d xr[8] = {e0r + o0r, e1r + w1r, e2r + o2i, e3r + w3r,
-                           e0r - o0r, e1r - w1r, e2r - o2i, e3r - w3r};
-        const v2d xi[8] = {e0i + o0i, e1i + w1i, e2i - o2r, e3i + w3i,
-                           e0i - o0i, e1i - w1i, e2i + o2r, e3i - w3i};
         // Lane 1 belongs to group h + 1, whose place is 1024 further on.
         double* r0 = re + place[h];
         double* i0 = im + place[h];
-        for (int k = 0; k < 8; ++k) {
-            r0[k] = xr[k][0];
-            i0[k] = xi[k][0];
-            r0[k + 1024] = xr[k][1];
-            i0[k + 1024] = xi[k][1];
-        }
+        auto put = [r0, i0](int k, v2d ar, v2d ai, v2d br, v2d bi) {
+            store(r0 + k, lows(ar, br));
+            store(i0 + k, lows(ai, bi));
+            store(r0 + k + 1024, highs(ar, br));
+            store(i0 + k + 1024, highs(ai, bi));
+        };
+        put(0, e0r + o0r, e0i + o0i, e1r + w1r, e1i + w1i);
+        put(2, e2r + o2i, e2i - o2r, e3r + w3r, e3i + w3i);
+        put(4, e0r - o0r, e0i - o0i, e1r - w1r, e1i - w1i);
+        put(6, e2r - o2i, e2i + o2r, e3r - w3r, e3i - w3i);
     }
 }
 
@@ -263,6 +307,41 @@ void radix4Pass(double* re, double* im, int L, const double* w)
             store(r + j + 3 * L, t1r - t3i);
             store(i + j + 3 * L, t1i + t3r);
         }
+    }
+}
+
+using v4i = int __attribute__((vector_size(16)));
+using v4u = unsigned __attribute__((vector_size(16)));
+using v2i = int __attribute__((vector_size(8)));
+using v4f = float __attribute__((vector_size(16)));
+
+// The common case, native-order 16-bit mono or stereo, four frames at a time.
+void readNative16(const uchar* data, int frames, int stride, const float* window, double* out)
+{
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        v4i s;
+        if (stride == 4) {
+            std::memcpy(&s, data + 4 * i, sizeof s);
+            s = (v4i)((v4u)s << 16) >> 16;
+        } else {
+            qint16 four[4];
+            std::memcpy(four, data + 2 * i, sizeof four);
+            s = v4i{four[0], four[1], four[2], four[3]};
+        }
+        v4f w;
+        std::memcpy(&w, window + i, sizeof w);
+        const v2d w01 = __builtin_convertvector((v2f{w[0], w[1]}), v2d);
+        const v2d w23 = __builtin_convertvector((v2f{w[2], w[3]}), v2d);
+        const v2d s01 = __builtin_convertvector((v2i{s[0], s[1]}), v2d) * 0.000030517578125;
+        const v2d s23 = __builtin_convertvector((v2i{s[2], s[3]}), v2d) * 0.000030517578125;
+        store(out + i, w01 * s01);
+        store(out + i + 2, w23 * s23);
+    }
+    for (; i < frames; ++i) {
+        qint16 v;
+        std::memcpy(&v, data + qsizetype(i) * stride, sizeof v);
+        out[i] = window[i] * xpcmToReal(v);
     }
 }
 
@@ -308,21 +387,20 @@ struct OxFFTCalc::Tables
 {
     alignas(64) double input[N];  // windowed first-channel samples
     alignas(64) double re[Half];  // the 2048-point transform of the interleaved pairs
-    alignas(64) double im[Half];
+    double gap[8];                // keeps re[j] and im[j] off the same cache set
+    double im[Half];
     alignas(64) double twiddles[TwiddleCount];  // radix-4 passes, per pair of butterflies
     alignas(64) double splitRe[Half / 2 + 2];   // e^(-2 pi i k / 4096)
     alignas(64) double splitIm[Half / 2 + 2];
-    quint16 place[256];  // where first-pass group h goes: 8 × (h with its 8 bits reversed)
+    alignas(64) double power[Half];  // |X[k]|^2
+    quint16 place[256];              // where first-pass group h goes: 8 × (h with its 8 bits reversed)
+    double logInverse[LogTableSize];
+    double logCentre[LogTableSize];
 };
 void oxRegisterValVec()
 {
     qRegisterMetaType<OxValVec>("OxValVec");
     qRegisterMetaType<QAudioBuffer>("QAudioBuffer");
-}
-
-double xpcmToReal(short sample)
-{
-    return sample * 0.000030517578125;
 }
 
 void bareFFT(std::vector<std::complex<double>>& x)
@@ -368,6 +446,11 @@ OxFFTCalc::OxFFTCalc(QObject* parent)
             reversed |= ((h >> bit) & 1) << (7 - bit);
         _tables->place[h] = quint16(8 * reversed);
     }
+    for (int i = 0; i < LogTableSize; ++i) {
+        const double c = 1 + (i + 0.5) / LogTableSize;
+        _tables->logInverse[i] = 1 / c;
+        _tables->logCentre[i] = std::log(c);
+    }
 }
 
 OxFFTCalc::~OxFFTCalc()
@@ -412,38 +495,12 @@ bool OxFFTCalc::readFirstChannel(const QAudioBuffer& buffer)
     // Never trust the frame count beyond the bytes that are really there.
     const qint64 whole = buffer.byteCount() / stride;
     const int frames = int(std::min<qint64>({qint64(buffer.frameCount()), whole, qint64(N)}));
-    const auto* data = static_cast<const uchar*>(buffer.constData());
     const bool big = format.byteOrder() == QAudioFormat::BigEndian;
+    Reader read = reader(kind, big);
+    if (kind == SampleKind::S16 && big == (Q_BYTE_ORDER == Q_BIG_ENDIAN) && (stride == 2 || stride == 4))
+        read = &readNative16;
     double* out = _tables->input;
-    const float* w = _window.constData();
-    switch (kind) {
-    case SampleKind::S8:
-        readWindowed<SampleKind::S8>(data, frames, stride, big, w, out);
-        break;
-    case SampleKind::U8:
-        readWindowed<SampleKind::U8>(data, frames, stride, big, w, out);
-        break;
-    case SampleKind::S16:
-        readWindowed<SampleKind::S16>(data, frames, stride, big, w, out);
-        break;
-    case SampleKind::U16:
-        readWindowed<SampleKind::U16>(data, frames, stride, big, w, out);
-        break;
-    case SampleKind::S32:
-        readWindowed<SampleKind::S32>(data, frames, stride, big, w, out);
-        break;
-    case SampleKind::U32:
-        readWindowed<SampleKind::U32>(data, frames, stride, big, w, out);
-        break;
-    case SampleKind::F32:
-        readWindowed<SampleKind::F32>(data, frames, stride, big, w, out);
-        break;
-    case SampleKind::F64:
-        readWindowed<SampleKind::F64>(data, frames, stride, big, w, out);
-        break;
-    case SampleKind::None:
-        return false;
-    }
+    read(static_cast<const uchar*>(buffer.constData()), frames, stride, _window.constData(), out);
     std::fill(out + std::max(frames, 0), out + N, 0.0);
     return true;
 }
@@ -461,36 +518,47 @@ void OxFFTCalc::fft2048(const double* samples)
 
 void OxFFTCalc::writeSpectrum()
 {
+    Tables& t = *_tables;
+    double* power = t.power;
+    splitBins(
+        t.re, t.im, t.splitRe, t.splitIm,
+        [power](int k, v2d xr, v2d xi, v2d yr, v2d yi) {
+            store(power + k, xr * xr + xi * xi);
+            store(power + 2047 - k, swapped(yr * yr + yi * yi));
+        },
+        [power](int k, double xr, double xi) { power[k] = xr * xr + xi * xi; });
+
     // A queued receiver may still hold the last spectrum: write into the other one.
     if (!_spectrum.isDetached())
         std::swap(_spectrum, _spareSpectrum);
     float* out = _spectrum.data();
-    // With v = 0.17 ln |X| = 0.085 ln |X|^2: |X|^2 <= 1 gives 0 and |X|^2 >= e^(2 / 0.17) gives 1
-    // without a logarithm.
+    // v = 0.17 ln |X| = 0.085 ln |X|^2: |X|^2 <= 1 gives 0 and |X|^2 >= e^(1 / 0.085) gives 1,
+    // so a run of bins that all lie outside that range needs no logarithm.
     const double halfScale = _logScale / 2;
-    const double top = std::exp(1 / halfScale);
-    auto level = [halfScale, top](v2d m2) -> v2f {
-        if (m2[0] <= 1 && m2[1] <= 1)
-            return v2f{0.0f, 0.0f};
-        if (m2[0] >= top && m2[1] >= top)
-            return v2f{1.0f, 1.0f};
-        v2d v = halfScale * logarithm(m2);
-        v = select((v2u)(v > 1.0), v2d{1.0, 1.0}, v);
-        v = select((v2u)(v > 0.0), v, v2d{0.0, 0.0});
-        return __builtin_convertvector(v, v2f);
-    };
-    const Tables& t = *_tables;
-    splitBins(
-        t.re, t.im, t.splitRe, t.splitIm,
-        [out, &level](int k, v2d xr, v2d xi, v2d yr, v2d yi) {
-            const v2f a = level(xr * xr + xi * xi);
-            const v2f b = level(yr * yr + yi * yi);
-            std::memcpy(out + k, &a, sizeof a);
-            const v2f c{b[1], b[0]};
-            std::memcpy(out + 2047 - k, &c, sizeof c);
-        },
-        [out, this](int k, double xr, double xi) {
-            const double v = _logScale * std::log(std::sqrt(xr * xr + xi * xi));
-            out[k] = v > 1 ? 1.0f : v > 0 ? float(v) : 0.0f;
-        });
+    const v2d one{1.0, 1.0}, zero{0.0, 0.0}, top = one * std::exp(1 / halfScale);
+    for (int k = 0; k < SpectrumSize; k += 8) {
+        const double* p = power + k;
+        const v2d m0 = load(p), m1 = load(p + 2), m2 = load(p + 4), m3 = load(p + 6);
+        const v2u high0 = (v2u)(m0 >= top), high1 = (v2u)(m1 >= top), high2 = (v2u)(m2 >= top),
+                  high3 = (v2u)(m3 >= top);
+        const v2u decided = (high0 | (v2u)(m0 <= one)) & (high1 | (v2u)(m1 <= one)) &
+                            (high2 | (v2u)(m2 <= one)) & (high3 | (v2u)(m3 <= one));
+        v2d v[4];
+        if (decided[0] & decided[1]) {
+            v[0] = select(high0, one, zero);
+            v[1] = select(high1, one, zero);
+            v[2] = select(high2, one, zero);
+            v[3] = select(high3, one, zero);
+        } else {
+            for (int j = 0; j < 4; ++j) {
+                v2d x = halfScale * logarithm(p + 2 * j, t.logInverse, t.logCentre);
+                x = select((v2u)(x > one), one, x);
+                v[j] = select((v2u)(x > zero), x, zero);
+            }
+        }
+        for (int j = 0; j < 4; ++j) {
+            const v2f f = __builtin_convertvector(v[j], v2f);
+            std::memcpy(out + k + 2 * j, &f, sizeof f);
+        }
+    }
 }

@@ -17,7 +17,10 @@ using OxValVec = QVector<float>;
 void oxRegisterValVec();
 
 // A signed 16-bit sample as a value in [-1, 1).
-double xpcmToReal(short sample);
+inline double xpcmToReal(short sample)
+{
+    return sample * 0.000030517578125;
+}
 
 // Forward, unnormalised discrete Fourier transform in place. The length must be a power of two;
 // lengths 0 and 1 are left as they are.

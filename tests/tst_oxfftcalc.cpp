@@ -378,7 +378,7 @@ private slots:
         QTest::addRow("music, chord attack") << music(4096, 0, 11) << music(4096, 300, 12) << -1 << false;
         QTest::addRow("music, drum hit") << music(4096, 22050, 13) << none << -1 << false;
         QTest::addRow("music, decay") << music(4096, 52000, 14) << none << -1 << false;
-        QTest::addRow("1000 frames, zero-padded") << music(1000, 8000, 15) << none << -1 << false;
+        QTest::addRow("1001 frames, zero-padded") << music(1001, 8000, 15) << none << -1 << false;
         QTest::addRow("10000 frames, first 4096 used") << music(10000, 30000, 16) << none << -1 << false;
         QTest::addRow("1152 frames of an MP3 buffer") << tone(1152, 3000, 0.7) << none << -1 << false;
     }
