@@ -230,51 +230,64 @@ inline v2d logarithm(const double* x, const double* inverse, const double* centr
     return e * 0.6931471805599453 + v2d{centreLog[i0], centreLog[i1]} + series;
 }
 
+// A complex value in each lane.
+struct C
+{
+    v2d r, i;
+};
+
+inline C operator+(C a, C b)
+{
+    return {a.r + b.r, a.i + b.i};
+}
+
+inline C operator-(C a, C b)
+{
+    return {a.r - b.r, a.i - b.i};
+}
+
+// The 8-point transform x = DFT(y), forward.
+inline void dft8(C y0, C y1, C y2, C y3, C y4, C y5, C y6, C y7, C* x)
+{
+    constexpr double r = 0.7071067811865476;
+    const C a0 = y0 + y4, a1 = y0 - y4, a2 = y2 + y6, a3 = y2 - y6;
+    const C a4 = y1 + y5, a5 = y1 - y5, a6 = y3 + y7, a7 = y3 - y7;
+    const C e0 = a0 + a2, e2 = a0 - a2, e1{a1.r + a3.i, a1.i - a3.r}, e3{a1.r - a3.i, a1.i + a3.r};
+    const C o0 = a4 + a6, o2 = a4 - a6, o1{a5.r + a7.i, a5.i - a7.r}, o3{a5.r - a7.i, a5.i + a7.r};
+    const C w1{(o1.r + o1.i) * r, (o1.i - o1.r) * r}, w2{o2.i, -o2.r};
+    const C w3{(o3.i - o3.r) * r, -(o3.r + o3.i) * r};
+    x[0] = e0 + o0;
+    x[1] = e1 + w1;
+    x[2] = e2 + w2;
+    x[3] = e3 + w3;
+    x[4] = e0 - o0;
+    x[5] = e1 - w1;
+    x[6] = e2 - w2;
+    x[7] = e3 - w3;
+}
+
 // First pass of the 2048-point transform: 8-point transforms of the interleaved pairs
 // z[m] = in[2m] + i in[2m + 1], written to their bit-reversed places in re and im.
 void firstPass(const double* in, double* re, double* im, const quint16* place)
 {
-    constexpr double r = 0.7071067811865476;
     for (int h = 0; h < 256; h += 2) {
-        // Loads pair t of the group: z[t * 256 + h] and z[t * 256 + h + 1], as real and imaginary lanes.
+        // Pair t of the group: z[t * 256 + h] and z[t * 256 + h + 1], as real and imaginary lanes.
         const double* base = in + 2 * h;
-        auto pairAt = [base](int t, v2d& re, v2d& im) {
+        auto pairAt = [base](int t) {
             const v2d a = load(base + 512 * t), b = load(base + 512 * t + 2);
-            re = lows(a, b);
-            im = highs(a, b);
+            return C{lows(a, b), highs(a, b)};
         };
-        v2d y0r, y0i, y1r, y1i, y2r, y2i, y3r, y3i, y4r, y4i, y5r, y5i, y6r, y6i, y7r, y7i;
-        pairAt(0, y0r, y0i);
-        pairAt(1, y1r, y1i);
-        pairAt(2, y2r, y2i);
-        pairAt(3, y3r, y3i);
-        pairAt(4, y4r, y4i);
-        pairAt(5, y5r, y5i);
-        pairAt(6, y6r, y6i);
-        pairAt(7, y7r, y7i);
-        const v2d a0r = y0r + y4r, a0i = y0i + y4i, a1r = y0r - y4r, a1i = y0i - y4i;
-        const v2d a2r = y2r + y6r, a2i = y2i + y6i, a3r = y2r - y6r, a3i = y2i - y6i;
-        const v2d a4r = y1r + y5r, a4i = y1i + y5i, a5r = y1r - y5r, a5i = y1i - y5i;
-        const v2d a6r = y3r + y7r, a6i = y3i + y7i, a7r = y3r - y7r, a7i = y3i - y7i;
-        const v2d e0r = a0r + a2r, e0i = a0i + a2i, e2r = a0r - a2r, e2i = a0i - a2i;
-        const v2d e1r = a1r + a3i, e1i = a1i - a3r, e3r = a1r - a3i, e3i = a1i + a3r;
-        const v2d o0r = a4r + a6r, o0i = a4i + a6i, o2r = a4r - a6r, o2i = a4i - a6i;
-        const v2d o1r = a5r + a7i, o1i = a5i - a7r, o3r = a5r - a7i, o3i = a5i + a7r;
-        const v2d w1r = (o1r + o1i) * r, w1i = (o1i - o1r) * r;
-        const v2d w3r = (o3i - o3r) * r, w3i = -(o3r + o3i) * r;
+        C x[8];
+        dft8(pairAt(0), pairAt(1), pairAt(2), pairAt(3), pairAt(4), pairAt(5), pairAt(6), pairAt(7), x);
         // Lane 1 belongs to group h + 1, whose place is 1024 further on.
         double* r0 = re + place[h];
         double* i0 = im + place[h];
-        auto put = [r0, i0](int k, v2d ar, v2d ai, v2d br, v2d bi) {
-            store(r0 + k, lows(ar, br));
-            store(i0 + k, lows(ai, bi));
-            store(r0 + k + 1024, highs(ar, br));
-            store(i0 + k + 1024, highs(ai, bi));
-        };
-        put(0, e0r + o0r, e0i + o0i, e1r + w1r, e1i + w1i);
-        put(2, e2r + o2i, e2i - o2r, e3r + w3r, e3i + w3i);
-        put(4, e0r - o0r, e0i - o0i, e1r - w1r, e1i - w1i);
-        put(6, e2r - o2i, e2i + o2r, e3r - w3r, e3i - w3i);
+        for (int k = 0; k < 8; k += 2) {
+            store(r0 + k, lows(x[k].r, x[k + 1].r));
+            store(i0 + k, lows(x[k].i, x[k + 1].i));
+            store(r0 + k + 1024, highs(x[k].r, x[k + 1].r));
+            store(i0 + k + 1024, highs(x[k].i, x[k + 1].i));
+        }
     }
 }
 
@@ -424,13 +437,16 @@ OxFFTCalc::OxFFTCalc(QObject* parent)
     for (int i = 0; i < N; ++i)
         _window[i] = float(0.5 * (1 - std::cos(2 * _pi * i / (N - 1))));
     std::fill(std::begin(_tables->input), std::end(_tables->input), 0.0);
+    // Radix-4 passes over blocks of 32, 128, 512 and 2048: e^(-2 pi i m j / 4L), m = 1, 2, 3, for
+    // both lanes of every pair of butterflies.
     double* t = _tables->twiddles;
     for (int L = 8; L < Half; L *= 4) {
         for (int j = 0; j < L; ++j) {
             for (int m = 1; m <= 3; ++m) {
                 const double a = (-2 * _pi) * (m * j) / (4 * L);
-                t[(j / 2) * 12 + (m - 1) * 4 + j % 2] = std::cos(a);
-                t[(j / 2) * 12 + (m - 1) * 4 + 2 + j % 2] = std::sin(a);
+                double* pair = t + (j / 2) * 12 + (m - 1) * 4 + j % 2;
+                pair[0] = std::cos(a);
+                pair[2] = std::sin(a);
             }
         }
         t += 6 * L;

@@ -207,32 +207,46 @@ void analysisLiteral(benchmark::State& state)
         calc.onAudioProbed(buffer);
 }
 
-// Console output as usual; also keeps the median time of each benchmark for the ratios.
+// Console output as usual; also keeps the fastest repetition of each benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& reports) override
     {
         for (const Run& run : reports)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
                 times[run.run_name.function_name] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(reports);
     }
     std::map<std::string, double> times;
 };
 
+// Every benchmark runs in repetitions that interleave with the others' (see main), so that the
+// load of a shared machine falls on all alike; the ratios use the fastest repetition.
+void repeated(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly(true)->MinTime(0.05);
+    b->ComputeStatistics("min",
+                         [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+}
+
 }  // namespace
 
-BENCHMARK(transformOurs)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(transformFFTW)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(transformKiss)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(transformLiteral)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(transformBareFFT)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(analysisOurs)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(analysisLiteral)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(transformOurs)->Apply(repeated);
+BENCHMARK(transformFFTW)->Apply(repeated);
+BENCHMARK(transformKiss)->Apply(repeated);
+BENCHMARK(transformLiteral)->Apply(repeated);
+BENCHMARK(transformBareFFT)->Apply(repeated);
+BENCHMARK(analysisOurs)->Apply(repeated);
+BENCHMARK(analysisLiteral)->Apply(repeated);
 
 int main(int argc, char** argv)
 {
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    argc = int(args.size());
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -244,7 +258,7 @@ int main(int argc, char** argv)
         if (t.count(a) && t.count(b) && t[b] > 0)
             std::printf("%-44s %8.2f   (%s)\n", label, t[a] / t[b], target);
     };
-    std::printf("\nMedian CPU time ratios, one 4096-sample buffer:\n");
+    std::printf("\nCPU time ratios (fastest repetitions), one 4096-sample buffer:\n");
     ratio("transform: ours / FFTW (double, r2c, MEASURE)", "transformOurs", "transformFFTW", "target <= 1.5");
     ratio("transform: ours / KissFFT (float, kiss_fftr)", "transformOurs", "transformKiss", "target < 1");
     ratio("transform: recursive / ours", "transformLiteral", "transformOurs", "speed-up");
