@@ -4,6 +4,7 @@
 #include <QMetaType>
 #include <QtEndian>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -169,6 +170,8 @@ Reader reader(SampleKind kind, bool big)
 namespace {
 
 constexpr int Half = N / 2;
+
+std::atomic<bool> wideKernelAllowed{true};
 constexpr int TwiddleCount = 6 * (8 + 32 + 128 + 512);
 
 // Two doubles side by side: SSE2 on x86-64, NEON on 64-bit ARM, plain scalars elsewhere.
@@ -291,37 +294,78 @@ void firstPass(const double* in, double* re, double* im, const quint16* place)
     }
 }
 
-// One radix-4 decimation-in-time pass over blocks of 4L, two butterflies at a time. The
-// sub-transforms lie in bit-reversed order: the one at L is the even-odd one, the one at 2L the odd-even.
-void radix4Pass(double* re, double* im, int L, const double* w)
+// Always inlined, so four-lane vectors never cross a call: no ABI question.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <typename V> inline __attribute__((always_inline)) V loadLanes(const double* p)
 {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V> inline __attribute__((always_inline)) void storeLanes(double* p, V v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// One radix-4 decimation-in-time pass over blocks of 4L, W butterflies at a time (W lanes of V).
+// The sub-transforms lie in bit-reversed order: the one at L is the even-odd one, the one at 2L
+// the odd-even one. Twiddles e^(-2 pi i m j / 4L) for m = 1, 2, 3 come W lanes of real parts,
+// then W of imaginary parts, per m, per W butterflies.
+template <typename V>
+inline __attribute__((always_inline)) void radix4Lanes(double* re, double* im, int L, const double* w)
+{
+    constexpr int W = sizeof(V) / sizeof(double);
     for (int base = 0; base < Half; base += 4 * L) {
         double* r = re + base;
         double* i = im + base;
         const double* t = w;
-        for (int j = 0; j < L; j += 2, t += 12) {
-            const v2d ar = load(r + j), ai = load(i + j);
-            const v2d br = load(r + j + L), bi = load(i + j + L);
-            const v2d cr = load(r + j + 2 * L), ci = load(i + j + 2 * L);
-            const v2d dr = load(r + j + 3 * L), di = load(i + j + 3 * L);
-            const v2d w1r = load(t), w1i = load(t + 2), w2r = load(t + 4), w2i = load(t + 6);
-            const v2d w3r = load(t + 8), w3i = load(t + 10);
-            const v2d pr = cr * w1r - ci * w1i, pi = cr * w1i + ci * w1r;
-            const v2d qr = br * w2r - bi * w2i, qi = br * w2i + bi * w2r;
-            const v2d sr = dr * w3r - di * w3i, si = dr * w3i + di * w3r;
-            const v2d t0r = ar + qr, t0i = ai + qi, t1r = ar - qr, t1i = ai - qi;
-            const v2d t2r = pr + sr, t2i = pi + si, t3r = pr - sr, t3i = pi - si;
-            store(r + j, t0r + t2r);
-            store(i + j, t0i + t2i);
-            store(r + j + 2 * L, t0r - t2r);
-            store(i + j + 2 * L, t0i - t2i);
-            store(r + j + L, t1r + t3i);
-            store(i + j + L, t1i - t3r);
-            store(r + j + 3 * L, t1r - t3i);
-            store(i + j + 3 * L, t1i + t3r);
+        for (int j = 0; j < L; j += W, t += 6 * W) {
+            const V ar = loadLanes<V>(r + j), ai = loadLanes<V>(i + j);
+            const V br = loadLanes<V>(r + j + L), bi = loadLanes<V>(i + j + L);
+            const V cr = loadLanes<V>(r + j + 2 * L), ci = loadLanes<V>(i + j + 2 * L);
+            const V dr = loadLanes<V>(r + j + 3 * L), di = loadLanes<V>(i + j + 3 * L);
+            const V w1r = loadLanes<V>(t), w1i = loadLanes<V>(t + W);
+            const V w2r = loadLanes<V>(t + 2 * W), w2i = loadLanes<V>(t + 3 * W);
+            const V w3r = loadLanes<V>(t + 4 * W), w3i = loadLanes<V>(t + 5 * W);
+            const V pr = cr * w1r - ci * w1i, pi = cr * w1i + ci * w1r;
+            const V qr = br * w2r - bi * w2i, qi = br * w2i + bi * w2r;
+            const V sr = dr * w3r - di * w3i, si = dr * w3i + di * w3r;
+            const V t0r = ar + qr, t0i = ai + qi, t1r = ar - qr, t1i = ai - qi;
+            const V t2r = pr + sr, t2i = pi + si, t3r = pr - sr, t3i = pi - si;
+            storeLanes(r + j, t0r + t2r);
+            storeLanes(i + j, t0i + t2i);
+            storeLanes(r + j + 2 * L, t0r - t2r);
+            storeLanes(i + j + 2 * L, t0i - t2i);
+            storeLanes(r + j + L, t1r + t3i);
+            storeLanes(i + j + L, t1i - t3r);
+            storeLanes(r + j + 3 * L, t1r - t3i);
+            storeLanes(i + j + 3 * L, t1i + t3r);
         }
     }
 }
+
+#pragma GCC diagnostic pop
+
+// The passes after the first, on two lanes: SSE2 on x86-64, NEON on 64-bit ARM.
+void radix4Passes(double* re, double* im, const double* w)
+{
+    for (int L = 8; L < Half; w += 6 * L, L *= 4)
+        radix4Lanes<v2d>(re, im, L, w);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TONVIK_WIDE_KERNEL 1
+// The same on four lanes, for x86 processors with AVX2, chosen at run time. Without contraction
+// into fused multiply-adds (ISO C++ mode) the results are the same bit for bit.
+using v4d = double __attribute__((vector_size(32)));
+__attribute__((target("avx2"))) void radix4PassesWide(double* re, double* im, const double* w)
+{
+    for (int L = 8; L < Half; w += 6 * L, L *= 4)
+        radix4Lanes<v4d>(re, im, L, w);
+}
+#endif
 
 using v4i = int __attribute__((vector_size(16)));
 using v4u = unsigned __attribute__((vector_size(16)));
@@ -406,10 +450,21 @@ struct OxFFTCalc::Tables
     alignas(64) double splitRe[Half / 2 + 2];   // e^(-2 pi i k / 4096)
     alignas(64) double splitIm[Half / 2 + 2];
     alignas(64) double power[Half];  // |X[k]|^2
+    int lanes = 2;                   // of the radix-4 passes, and of the twiddle table's layout
     quint16 place[256];              // where first-pass group h goes: 8 × (h with its 8 bits reversed)
     double logInverse[LogTableSize];
     double logCentre[LogTableSize];
 };
+void OxFFTCalc::setWideKernelAllowed(bool allowed)
+{
+    wideKernelAllowed = allowed;
+}
+
+bool OxFFTCalc::usesWideKernel() const
+{
+    return _tables->lanes == 4;
+}
+
 void oxRegisterValVec()
 {
     qRegisterMetaType<OxValVec>("OxValVec");
@@ -437,6 +492,10 @@ OxFFTCalc::OxFFTCalc(QObject* parent)
     for (int i = 0; i < N; ++i)
         _window[i] = float(0.5 * (1 - std::cos(2 * _pi * i / (N - 1))));
     std::fill(std::begin(_tables->input), std::end(_tables->input), 0.0);
+#ifdef TONVIK_WIDE_KERNEL
+    if (wideKernelAllowed && __builtin_cpu_supports("avx2"))
+        _tables->lanes = 4;
+#endif
     // Radix-4 passes over blocks of 32, 128, 512 and 2048: e^(-2 pi i m j / 4L), m = 1, 2, 3, for
     // both lanes of every pair of butterflies.
     double* t = _tables->twiddles;
@@ -444,9 +503,10 @@ OxFFTCalc::OxFFTCalc(QObject* parent)
         for (int j = 0; j < L; ++j) {
             for (int m = 1; m <= 3; ++m) {
                 const double a = (-2 * _pi) * (m * j) / (4 * L);
-                double* pair = t + (j / 2) * 12 + (m - 1) * 4 + j % 2;
-                pair[0] = std::cos(a);
-                pair[2] = std::sin(a);
+                const int W = _tables->lanes;
+                double* lane = t + (j / W) * 6 * W + (m - 1) * 2 * W + j % W;
+                lane[0] = std::cos(a);
+                lane[W] = std::sin(a);
             }
         }
         t += 6 * L;
@@ -525,11 +585,13 @@ void OxFFTCalc::fft2048(const double* samples)
 {
     Tables& t = *_tables;
     firstPass(samples, t.re, t.im, t.place);
-    const double* w = t.twiddles;
-    for (int L = 8; L < Half; L *= 4) {
-        radix4Pass(t.re, t.im, L, w);
-        w += 6 * L;
+#ifdef TONVIK_WIDE_KERNEL
+    if (t.lanes == 4) {
+        radix4PassesWide(t.re, t.im, t.twiddles);
+        return;
     }
+#endif
+    radix4Passes(t.re, t.im, t.twiddles);
 }
 
 void OxFFTCalc::writeSpectrum()

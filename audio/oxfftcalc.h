@@ -48,6 +48,12 @@ public:
     // unnormalised. Allocates nothing.
     void transformReal(const double* samples, std::complex<double>* bins);
 
+    // Whether calculators made from now on may run the transform on four lanes where the processor
+    // has them (x86 with AVX2; default true). The two-lane kernel is the one ARM boards run; tests
+    // and benchmarks switch this off to check it here.
+    static void setWideKernelAllowed(bool allowed);
+    bool usesWideKernel() const;
+
 signals:
     void spectrumReady(const OxValVec& spectrum);
 
