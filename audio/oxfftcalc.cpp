@@ -304,7 +304,7 @@ template <typename V> inline __attribute__((always_inline)) V loadLanes(const do
     return v;
 }
 
-template <typename V> inline __attribute__((always_inline)) void storeLanes(double* p, V v)
+template <typename V> inline __attribute__((always_inline)) void storeLanes(double* p, const V& v)
 {
     std::memcpy(p, &v, sizeof v);
 }
