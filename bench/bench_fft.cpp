@@ -125,9 +125,12 @@ QAudioBuffer musicBuffer()
     return QAudioBuffer(data, format);
 }
 
-void transformOurs(benchmark::State& state)
+// Ours as this processor runs it, and with the two-lane kernel that ARM boards run.
+void transformOurs(benchmark::State& state, bool wide)
 {
+    OxFFTCalc::setWideKernelAllowed(wide);
     OxFFTCalc calc;
+    OxFFTCalc::setWideKernelAllowed(true);
     const std::vector<double> in = windowedMusic();
     std::vector<std::complex<double>> out(N / 2 + 1);
     for (auto _ : state) {
@@ -189,9 +192,11 @@ void transformBareFFT(benchmark::State& state)
     }
 }
 
-void analysisOurs(benchmark::State& state)
+void analysisOurs(benchmark::State& state, bool wide)
 {
+    OxFFTCalc::setWideKernelAllowed(wide);
     OxFFTCalc calc;
+    OxFFTCalc::setWideKernelAllowed(true);
     const QAudioBuffer buffer = musicBuffer();
     for (auto _ : state) {
         calc.onAudioProbed(buffer);
@@ -232,12 +237,14 @@ void repeated(benchmark::internal::Benchmark* b)
 
 }  // namespace
 
-BENCHMARK(transformOurs)->Apply(repeated);
+BENCHMARK_CAPTURE(transformOurs, best, true)->Apply(repeated);
+BENCHMARK_CAPTURE(transformOurs, twoLanes, false)->Apply(repeated);
 BENCHMARK(transformFFTW)->Apply(repeated);
 BENCHMARK(transformKiss)->Apply(repeated);
 BENCHMARK(transformLiteral)->Apply(repeated);
 BENCHMARK(transformBareFFT)->Apply(repeated);
-BENCHMARK(analysisOurs)->Apply(repeated);
+BENCHMARK_CAPTURE(analysisOurs, best, true)->Apply(repeated);
+BENCHMARK_CAPTURE(analysisOurs, twoLanes, false)->Apply(repeated);
 BENCHMARK(analysisLiteral)->Apply(repeated);
 
 int main(int argc, char** argv)
@@ -258,11 +265,19 @@ int main(int argc, char** argv)
         if (t.count(a) && t.count(b) && t[b] > 0)
             std::printf("%-44s %8.2f   (%s)\n", label, t[a] / t[b], target);
     };
-    std::printf("\nCPU time ratios (fastest repetitions), one 4096-sample buffer:\n");
-    ratio("transform: ours / FFTW (double, r2c, MEASURE)", "transformOurs", "transformFFTW", "target <= 1.5");
-    ratio("transform: ours / KissFFT (float, kiss_fftr)", "transformOurs", "transformKiss", "target < 1");
-    ratio("transform: recursive / ours", "transformLiteral", "transformOurs", "speed-up");
-    ratio("transform: bareFFT (complex 4096) / ours", "transformBareFFT", "transformOurs", "information");
-    ratio("analysis: recursive / ours", "analysisLiteral", "analysisOurs", "target >= 30");
+    OxFFTCalc probe;
+    std::printf("\nCPU time ratios (fastest repetitions), one 4096-sample buffer; 'ours' runs %s:\n",
+                probe.usesWideKernel() ? "four lanes (AVX2)" : "two lanes");
+    ratio("transform: ours / FFTW (double, r2c, MEASURE)", "transformOurs/best", "transformFFTW",
+          "target <= 1.5");
+    ratio("transform: ours / KissFFT (float, kiss_fftr)", "transformOurs/best", "transformKiss",
+          "target < 1");
+    ratio("transform: two lanes / FFTW", "transformOurs/twoLanes", "transformFFTW", "as on ARM");
+    ratio("transform: two lanes / KissFFT", "transformOurs/twoLanes", "transformKiss", "as on ARM");
+    ratio("transform: recursive / ours", "transformLiteral", "transformOurs/best", "speed-up");
+    ratio("transform: bareFFT (complex 4096) / ours", "transformBareFFT", "transformOurs/best",
+          "information");
+    ratio("analysis: recursive / ours", "analysisLiteral", "analysisOurs/best", "target >= 30");
+    ratio("analysis: recursive / two lanes", "analysisLiteral", "analysisOurs/twoLanes", "as on ARM");
     return 0;
 }
