@@ -18,6 +18,8 @@ OxToggleSwitch::OxToggleSwitch(QWidget* parent, int trackRadius, int thumbRadius
     setCheckable(true);
     setAcceptDial(false);
     _animation->setTargetObject(this);
+    _animation->setPropertyName("_offset");
+    _animation->setDuration(SlideMilliseconds);
     _endOffset.insert(false, _baseOffset);
     _endOffset.insert(true, 4 * _trackRadius + 2 * _margin - _baseOffset);
     _trackBrush.insert(true, QBrush(Qt::lightGray));
@@ -49,8 +51,7 @@ void OxToggleSwitch::mouseReleaseEvent(QMouseEvent* event)
     QAbstractButton::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton)
         return;
-    _animation->setDuration(SlideMilliseconds);
-    _animation->setPropertyName("_offset");
+    _animation->stop();
     _animation->setStartValue(offset());
     _animation->setEndValue(int(_endOffset.value(isChecked())));
     _animation->start();
