@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QResource>
 #include <QTextCodec>
 #include <QUrl>
@@ -76,6 +77,31 @@ private slots:
             QVERIFY2(url.isValid() && !url.host().isEmpty(), line.constData());
             QVERIFY2(url.scheme() == "http" || url.scheme() == "https", line.constData());
         }
+    }
+
+    void pictureLoads_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("halt") << QStringLiteral(":/images/tonvik.halt.png") << QSize(166, 157);
+        for (const char* key : {"play", "pause", "stop", "alarm", "clock", "sender", "songs", "usb", "down",
+                                "shutdown", "setup", "bluetooth", "weekday"})
+            for (const char* look : {"", ".checked", ".hover"})
+                QTest::addRow("%s%s", key, look)
+                    << QStringLiteral(":/images/tonvik.%1%2.png").arg(key, look) << QSize(60, 60);
+    }
+
+    // Round keys keep their corners transparent and their centre opaque.
+    void pictureLoads()
+    {
+        QFETCH(QString, path);
+        QFETCH(QSize, size);
+        const QImage image(path);
+        QCOMPARE(image.size(), size);
+        QVERIFY(image.hasAlphaChannel());
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(image.pixel(size.width() - 1, size.height() - 1)), 0);
+        QCOMPARE(qAlpha(image.pixel(size.width() / 2, size.height() / 2)), 255);
     }
 
     void fontFamilyResolves_data()

@@ -7,7 +7,7 @@ convert. PostScript outlines go to TrueType outlines where the bundle's file is 
 
 Needs (Debian 12):
     apt-get install python3-fonttools fonts-bebas-neue fonts-lobster fonts-league-spartan \
-        fonts-okolaks fonts-apropal
+        fonts-yanone-kaffeesatz fonts-apropal
 
 Usage:
     tools/buildfonts.py [--root DIR] [--out DIR]
@@ -42,7 +42,8 @@ FONTS = [
     ("JosefinSans-SemiBold.ttf", "fonts-league-spartan",
      "opentype/league-spartan/LeagueSpartan-SemiBold.otf",
      "Josefin Sans SemiBold", "Regular", None, None, 600, False),
-    ("SelznickRemixNF.ttf", "fonts-okolaks", "truetype/okolaks/okolaksRegular.ttf",
+    ("SelznickRemixNF.ttf", "fonts-yanone-kaffeesatz",
+     "opentype/yanone-kaffeesatz/YanoneKaffeesatz-Regular.otf",
      "Selznick Remix NF", "Regular", None, None, 400, False),
     ("Afterclap_Personal_Use.otf", "fonts-apropal", "opentype/apropal/Apropal-Bold.otf",
      "Afterclap", "Regular", None, None, 700, False),
