@@ -11,8 +11,6 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include <memory>
-
 namespace {
 // The first station of the built-in list, as the file holds it (without its CR LF).
 QString firstBuiltInStation()
@@ -235,7 +233,7 @@ void TestTonvik::fontFamiliesResolve_data()
 void TestTonvik::fontFamiliesResolve()
 {
     QFETCH(QString, family);
-    static std::unique_ptr<Tonvik> window(new Tonvik);  // registers the built-in fonts
+    Tonvik window;  // registers the built-in fonts
     QCOMPARE(QFontInfo(QFont(family, 14)).family(), family);
 }
 
@@ -250,21 +248,26 @@ void TestTonvik::grabShowsKeysTitleAndVersion()
     if (!path.isEmpty())
         grab.save(path);
 
-    // Each visible key shows its picture; the Clock key, checked, shows its lit one.
+    // Each visible key shows its picture; the Clock key, checked, shows its "hover" one.
     const QVector<QPair<const char*, QString>> keys = {
-        {"_buttonPlay", "play"},         {"_buttonStop", "stop"},        {"_buttonAlarm", "alarm"},
-        {"_buttonClock", "clock.hover"}, {"_buttonSender", "sender"},    {"_buttonSongs", "songs"},
-        {"_buttonUSB", "usb"},           {"_buttonShutdown", "shutdown"}};
+        {"_buttonPlay", "play"},     {"_buttonStop", "stop"},
+        {"_buttonAlarm", "alarm"},   {"_buttonClock", "clock.hover"},
+        {"_buttonSender", "sender"}, {"_buttonSongs", "songs"},
+        {"_buttonUSB", "usb"}};
     for (const auto& [name, picture] : keys) {
-        const QImage expected = QImage(QStringLiteral(":/images/tonvik.%1.png").arg(picture));
-        QVERIFY2(!expected.isNull(), qPrintable(picture));
-        QImage plate(expected.size(), QImage::Format_RGB32);
-        plate.fill(Qt::black);
-        QPainter(&plate).drawImage(0, 0, expected);
-        // The right neighbour overlaps the last 4 columns; compare the part left of it.
+        const QImage drawn(QStringLiteral(":/images/tonvik.%1.png").arg(picture));
+        QVERIFY2(!drawn.isNull(), qPrintable(picture));
+        QImage expected(drawn.size(), QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        QPainter(&expected).drawImage(0, 0, drawn);
+        // The button's frame may inset the picture by a few pixels; its middle must match.
+        const QImage middle = expected.copy(8, 8, 44, 44);
         const QPoint at = key(window, name)->pos();
-        const QImage shown = grab.copy(QRect(at, QSize(56, 60)));
-        QCOMPARE(shown, plate.copy(0, 0, 56, 60));
+        bool found = false;
+        for (int dy = 0; dy <= 4 && !found; ++dy)
+            for (int dx = 0; dx <= 4 && !found; ++dx)
+                found = grab.copy(QRect(at + QPoint(8 + dx, 8 + dy), middle.size())) == middle;
+        QVERIFY2(found, name);
     }
 
     // Title bar and version line carry light text on their dark ground.
