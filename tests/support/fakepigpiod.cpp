@@ -78,6 +78,24 @@ void FakePigpiod::exportAddress() const
     ::setenv("PIGPIO_PORT", QByteArray::number(_port).constData(), 1);
 }
 
+void FakePigpiod::exportRefusingAddress()
+{
+    // A port the system just handed out and took back is free: nothing answers there.
+    quint16 port = 1;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    ::setenv("PIGPIO_ADDR", "127.0.0.1", 1);
+    ::setenv("PIGPIO_PORT", QByteArray::number(port).constData(), 1);
+}
+
 QVector<FakePigpiod::Request> FakePigpiod::requests() const
 {
     std::lock_guard<std::mutex> guard(_lock);
