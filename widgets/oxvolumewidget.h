@@ -1,0 +1,31 @@
+#pragma once
+
+#include "widgets/oxbarwidget.h"
+
+// The volume bar: a wedge of bars in a dark frame, filled from the left up to the value.
+class OxVolumeWidget : public OxBarWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(OxVolumeWidget)
+
+public:
+    explicit OxVolumeWidget(QWidget* parent);
+
+public slots:
+    void onDialDeltaChanged(int delta) override;
+
+signals:
+    // A left-button drag has ended; value is the level it left. Lets the owner set the master
+    // volume once per drag.
+    void valueDragged(int value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    int _margin = 2;
+    bool _mousePressed = false;
+};
