@@ -38,10 +38,12 @@ private slots:
         _daemon.exportAddress();
         _dial = std::make_unique<PiGRotaryDial>(LineA, LineB, LineButton);
         QVERIFY(PiGPIO::Instance()._handle >= 0);
-        QSignalSpy clicks(_dial.get(), &PiGRotaryDial::clicked);
+        int clicks = 0;
+        QObject receiver;
+        connect(_dial.get(), &PiGRotaryDial::clicked, &receiver, [&] { ++clicks; });
         _daemon.setLevel(LineButton, 0);
         _daemon.setLevel(LineButton, 1);
-        QVERIFY(clicks.wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(clicks, 1, 5000);
     }
 
     void eventLoopStaysIdleAfterTheDaemonCloses()

@@ -5,6 +5,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -34,6 +35,19 @@ QStringList lineCommands(const QVector<FakePigpiod::Request>& requests)
     }
     return result;
 }
+
+// Records a dial's signals in the GUI thread, where they arrive queued as in the program.
+class DialRecorder : public QObject
+{
+public:
+    explicit DialRecorder(PiGRotaryDial* dial)
+    {
+        connect(dial, &PiGRotaryDial::deltaChanged, this, [this](int step) { steps << step; });
+        connect(dial, &PiGRotaryDial::clicked, this, [this] { ++clicks; });
+    }
+    QList<int> steps;
+    int clicks = 0;
+};
 
 QList<int> deltas(const QSignalSpy& spy)
 {
@@ -122,10 +136,9 @@ private slots:
 
         // Had a callback survived, the library would refuse to register the same lines again.
         PiGRotaryDial again(LeftA, LeftB, LeftButton);
-        QSignalSpy steps(&again, &PiGRotaryDial::deltaChanged);
+        DialRecorder recorder(&again);
         detent(+1);
-        QVERIFY(steps.wait(5000));
-        QCOMPARE(deltas(steps), QList<int>({1}));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({1}), 5000);
     }
 
     void glitchFilterIsAppliedToAllThreeLines()
@@ -184,48 +197,42 @@ private slots:
 
     void edgesFromTheDaemonArriveQueuedInTheGuiThread()
     {
-        PiGRotaryDial dial(LeftA, LeftB, LeftButton, this);
-        QThread* emittingThread = nullptr;
+        PiGRotaryDial dial(LeftA, LeftB, LeftButton);
+        std::atomic<QThread*> emittingThread{nullptr};
         connect(
             &dial, &PiGRotaryDial::deltaChanged, &dial, [&] { emittingThread = QThread::currentThread(); },
             Qt::DirectConnection);
-        QList<int> received;
         QThread* receivingThread = nullptr;
-        connect(&dial, &PiGRotaryDial::deltaChanged, this, [&](int step) {
-            received << step;
-            receivingThread = QThread::currentThread();
-        });
-        QSignalSpy clicks(&dial, &PiGRotaryDial::clicked);
+        DialRecorder recorder(&dial);
+        connect(&dial, &PiGRotaryDial::deltaChanged, &recorder,
+                [&] { receivingThread = QThread::currentThread(); });
 
         detent(+1);
         detent(-1);
         detent(-1);
         pressAndRelease(LeftButton);
-        QVERIFY(clicks.wait(5000));
-        QTRY_COMPARE_WITH_TIMEOUT(received, QList<int>({1, -1, -1}), 5000);
-        QCOMPARE(clicks.count(), 1);
-        QVERIFY(emittingThread != nullptr);
-        QVERIFY(emittingThread != thread());
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.clicks, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({1, -1, -1}), 5000);
+        QVERIFY(emittingThread.load() != nullptr);
+        QVERIFY(emittingThread.load() != thread());
         QCOMPARE(receivingThread, thread());
     }
 
     void watchdogReportsChangeNothing()
     {
         PiGRotaryDial dial(LeftA, LeftB, LeftButton);
-        QSignalSpy steps(&dial, &PiGRotaryDial::deltaChanged);
-        QSignalSpy clicks(&dial, &PiGRotaryDial::clicked);
+        DialRecorder recorder(&dial);
         _daemon.setLevel(LeftA, 0);
         _daemon.setLevel(LeftButton, 0);
         for (unsigned line : {LeftA, LeftB, LeftButton})
             _daemon.sendWatchdog(line);
         // Reports arrive in order: once the release below is seen, the watchdogs were handled.
         _daemon.setLevel(LeftButton, 1);
-        QVERIFY(clicks.wait(5000));
-        QCOMPARE(clicks.count(), 1);
-        QVERIFY(steps.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.clicks, 1, 5000);
+        QVERIFY(recorder.steps.isEmpty());
         _daemon.setLevel(LeftA, 1);
-        QVERIFY(steps.wait(5000));
-        QCOMPARE(deltas(steps), QList<int>({-1}));  // B's watchdog was not taken for a level
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({-1}),
+                                  5000);  // B's watchdog was not taken for a level
     }
 
     void oneConnectionForTheWholeRun()
