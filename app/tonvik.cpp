@@ -3,6 +3,7 @@
 #include "app/readresource.h"
 #include "framework/oxcontrol.h"
 #include "framework/oxradiobutton.h"
+#include "pages/oxalarmcontrol.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -37,7 +38,7 @@ Tonvik::Tonvik() : QWidget(nullptr), _keyBar(nullptr)
     setupControls();
     setupConnections();
     setupDefaults();
-    // alarm page: _alarmControl->onShow();
+    _alarmControl->onShow();  // loads and arms the stored alarm
     onChangeState(3);
 
     const QString version = QStringLiteral("Tonvik " TONVIK_VERSION);
@@ -87,7 +88,7 @@ void Tonvik::setupControls()
     // Pages, in this order: player, alarm (station list, songs and USB pages come later).
     // player page: _playerControl = new OxPlayerControl(this, &_settings);
 
-    // alarm page: _alarmControl = new OxAlarmControl(this, &_settings);
+    _alarmControl = new OxAlarmControl(this, &_settings);
 
     // The map in id order; Pause, Stop and Back are commands without a page of their own.
     addControl(0, nullptr);  // player page: _playerControl
@@ -97,7 +98,7 @@ void Tonvik::setupControls()
 
     addControl(3, nullptr);  // clock page: new OxClockControl(this, &_settings)
 
-    addControl(4, nullptr);  // alarm page: _alarmControl
+    addControl(4, _alarmControl);
 
     addControl(5, nullptr);  // station list page
     addControl(6, nullptr);  // songs page
@@ -114,7 +115,7 @@ void Tonvik::setupConnections()
     qRegisterMetaType<QMediaPlayer::State>("QMediaPlayer::State");
     // player page: stateChanged(QMediaPlayer::State) -> onPlayingChanged(QMediaPlayer::State)
 
-    // alarm page: playCurrentUrl() -> onPlayCurrentUrl()
+    connect(_alarmControl, SIGNAL(playCurrentUrl()), this, SLOT(onPlayCurrentUrl()));
 
     connect(&_keyBar, SIGNAL(idClicked(int)), this, SLOT(onChangeState(int)));
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class OxAlarmControl;
 class OxControl;
 class OxDialHandler;
 
@@ -65,7 +66,7 @@ private:
     bool _dialOnPage = false;
     QMediaPlayer::State _playerState = QMediaPlayer::StoppedState;
     // player page: OxPlayerControl* _playerControl = nullptr;
-    // alarm page: OxAlarmControl* _alarmControl = nullptr;
+    OxAlarmControl* _alarmControl = nullptr;
     OxUrl _current;
     QString _titleStyle;
     QTimer _idleTimer;
