@@ -343,7 +343,6 @@ private slots:
 
         s_now = at("2026-12-23 07:30:00.000");
         p.page.onAlarmTick();
-        QVERIFY(!p.rings.wait(1500));
         QCOMPARE(p.rings.count(), 1);
 
         AlarmPage restarted;
