@@ -7,6 +7,7 @@
 #include "framework/oxcontrol.h"
 #include "framework/oxradiobutton.h"
 #include "pages/oxalarmcontrol.h"
+#include "pages/oxclockcontrol.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -102,7 +103,7 @@ void Tonvik::setupControls()
     addControl(1, nullptr);
     addControl(2, nullptr);
 
-    addControl(3, nullptr);  // clock page: new OxClockControl(this, &_settings)
+    addControl(3, new OxClockControl(this, &_settings));
 
     addControl(4, _alarmControl);
 
