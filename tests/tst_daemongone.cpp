@@ -1,0 +1,99 @@
+#include "app/oxsystem.h"
+#include "app/tonvik.h"
+#include "dial/pigpio.h"
+#include "dial/pigrotarydial.h"
+#include "framework/oxradiobutton.h"
+#include "support/fakepigpiod.h"
+#include "support/testmain.h"
+#include "widgets/oxvolumewidget.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <ctime>
+#include <memory>
+
+namespace {
+constexpr unsigned RightA = 13, RightB = 6;
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+}  // namespace
+
+// The daemon closing its sockets while the program runs: nothing crashes, nothing spins, and the
+// window keeps working by touch.
+class TestDaemonGone : public QObject
+{
+    Q_OBJECT
+
+    FakePigpiod _daemon;
+    std::unique_ptr<Tonvik> _window;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_daemon.isListening());
+        for (unsigned line : {27u, 22u, 17u, 13u, 6u, 5u})
+            _daemon.setLevel(line, 1);
+        _daemon.exportAddress();
+        OxSystem::setShellRunner([](const QByteArray&) { return 0; });
+        _window = std::make_unique<Tonvik>();
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+        QVERIFY(PiGPIO::Instance()._handle >= 0);
+
+        // The dials work before the daemon goes.
+        const OxVolumeWidget* volume = _window->findChild<OxVolumeWidget*>("_volumeWidget");
+        QVERIFY(volume);
+        const int before = volume->value();
+        _daemon.setLevel(RightB, 0);
+        _daemon.setLevel(RightA, 0);
+        _daemon.setLevel(RightB, 1);
+        _daemon.setLevel(RightA, 1);
+        QTRY_COMPARE(volume->value(), before + 1);
+    }
+
+    void windowStaysIdleAndWorksByTouch()
+    {
+        _daemon.closeAll();
+        QTRY_COMPARE(_daemon.openConnectionCount(), 0);
+
+        // Two seconds of event loop: timers still fire, and the process mostly sleeps.
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(100);
+        const double cpuBefore = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QEventLoop loop;
+        QTimer::singleShot(2000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double cpu = processCpuSeconds() - cpuBefore;
+        const double seconds = wall.elapsed() / 1000.0;
+        qInfo("CPU %.3f s over %.3f s after the daemon closed", cpu, seconds);
+        QVERIFY(ticks >= 10);
+        QVERIFY2(cpu < 0.2 * seconds, qPrintable(QStringLiteral("CPU %1 s").arg(cpu)));
+
+        QTest::mouseClick(_window->findChild<OxRadioButton*>("_buttonAlarm"), Qt::LeftButton);
+        QCOMPARE(_window->currentState(), 4);
+    }
+
+    void daemonCallsFailQuietly()
+    {
+        // Each of these writes to the closed sockets; without SIGPIPE ignored the process would end.
+        QElapsedTimer wall;
+        wall.start();
+        _window.reset();
+        PiGRotaryDial again(27, 22, 17);
+        again.setGlitchFilter(500);
+        QVERIFY(wall.elapsed() < 10000);  // no call waits for an answer that cannot come
+    }
+};
+
+TONVIK_TEST_MAIN(TestDaemonGone)
+#include "tst_daemongone.moc"
