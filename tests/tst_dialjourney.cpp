@@ -2,12 +2,15 @@
 #include "app/tonvik.h"
 #include "dial/oxdummydialdialog.h"
 #include "dial/oxdummypushdial.h"
+#include "framework/oxlistcontrol.h"
 #include "framework/oxradiobutton.h"
 #include "support/fakepigpiod.h"
 #include "support/testmain.h"
 #include "widgets/oxvolumewidget.h"
 
 #include <QDial>
+#include <QListWidget>
+#include <QSettings>
 
 #include <memory>
 
@@ -149,6 +152,41 @@ private slots:
         QTRY_COMPARE(volume->value(), before + 2);
         detent(RightA, RightB, -1);
         QTRY_COMPARE(volume->value(), before + 1);
+    }
+
+    // A list page in the Sender place: once it holds the dial, a detent moves its row and a push
+    // reports the row's entry.
+    void onAListPageTheDialMovesTheRow()
+    {
+        QSettings settings;
+        auto* page = new OxListControl(_window.get(), &settings);
+        page->createItem("One", "http://one.example/");
+        page->createItem("Two", "http://two.example/");
+        page->createItem("Three", "http://three.example/");
+        _window->addControl(5, page);
+        QStringList activated;
+        connect(page, &OxListControl::entryActivated, page,
+                [&](const OxUrl& item) { activated << item.url; });
+
+        _window->onChangeState(3);
+        detent(LeftA, LeftB, +1);
+        detent(LeftA, LeftB, +1);
+        QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonSender"));
+        push(LeftButton);
+        QTRY_COMPARE(_window->currentState(), 5);
+
+        detent(LeftA, LeftB, +1);
+        QTRY_COMPARE(page->currentRow(), 1);
+        detent(LeftA, LeftB, -1);
+        detent(LeftA, LeftB, -1);
+        QTRY_COMPARE(page->currentRow(), 2);  // back past the first row wraps to the last
+        QCOMPARE(page->contentView()->currentRow(), 2);
+        push(LeftButton);
+        QTRY_COMPARE(activated, QStringList({"http://three.example/"}));
+        disconnect(reported);
+
+        push(RightButton);  // Back
+        QTRY_COMPARE(_window->currentState(), 3);
     }
 
     void watchdogReportsChangeNothing()
