@@ -60,6 +60,7 @@ class TestDialJourney : public QObject
     Q_OBJECT
 
     FakePigpiod _daemon;
+    QSettings _pageSettings;
     std::unique_ptr<Tonvik> _window;
 
     void detent(unsigned a, unsigned b, int direction)
@@ -158,15 +159,14 @@ private slots:
     // reports the row's entry.
     void onAListPageTheDialMovesTheRow()
     {
-        QSettings settings;
-        auto* page = new OxListControl(_window.get(), &settings);
+        auto* page = new OxListControl(_window.get(), &_pageSettings);
         page->createItem("One", "http://one.example/");
         page->createItem("Two", "http://two.example/");
         page->createItem("Three", "http://three.example/");
         _window->addControl(5, page);
         QStringList activated;
-        connect(page, &OxListControl::entryActivated, page,
-                [&](const OxUrl& item) { activated << item.url; });
+        const QMetaObject::Connection reported = connect(page, &OxListControl::entryActivated, page,
+                                                         [&](const OxUrl& item) { activated << item.url; });
 
         _window->onChangeState(3);
         detent(LeftA, LeftB, +1);
