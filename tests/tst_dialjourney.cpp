@@ -80,6 +80,13 @@ class TestDialJourney : public QObject
         _daemon.setLevel(button, 1);
     }
 
+    // The Clock page afresh: the key bar holds the dial, pointing at the Clock key.
+    void showClock()
+    {
+        _window->onChangeState(4);
+        _window->onChangeState(3);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -109,7 +116,7 @@ private slots:
         OxDummyDialDialog* dialog = simulator();
         QVERIFY(dialog);
         QVERIFY(!dialog->isVisible());
-        _window->onChangeState(3);
+        showClock();
         dialog->leftDial()->dial()->setValue(5);
         dialog->rightDial()->pushButton()->click();
         QCoreApplication::processEvents();
@@ -119,7 +126,7 @@ private slots:
 
     void leftDetentsWalkTheKeys()
     {
-        _window->onChangeState(3);
+        showClock();
         detent(LeftA, LeftB, +1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonAlarm"));
         // Back past the checked Clock, the disabled Stop and the hidden Pause.
@@ -130,7 +137,7 @@ private slots:
 
     void pushesSwitchThePage()
     {
-        _window->onChangeState(3);
+        showClock();
         detent(LeftA, LeftB, +1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonAlarm"));
         push(LeftButton);
@@ -168,7 +175,7 @@ private slots:
         const QMetaObject::Connection reported = connect(page, &OxListControl::entryActivated, page,
                                                          [&](const OxUrl& item) { activated << item.url; });
 
-        _window->onChangeState(3);
+        showClock();
         detent(LeftA, LeftB, +1);
         detent(LeftA, LeftB, +1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonSender"));
@@ -191,7 +198,7 @@ private slots:
 
     void watchdogReportsChangeNothing()
     {
-        _window->onChangeState(3);
+        showClock();
         _daemon.setLevel(LeftButton, 0);
         for (unsigned line : {LeftA, LeftB, LeftButton, RightA, RightB, RightButton})
             _daemon.sendWatchdog(line);
