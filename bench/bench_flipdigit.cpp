@@ -90,6 +90,22 @@ BENCHMARK(BM_Frame)->ArgName("Slide")->Arg(OxFlipDigit::Slide)->Unit(benchmark::
 BENCHMARK(BM_Frame)->ArgName("Flip")->Arg(OxFlipDigit::Flip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame)->ArgName("Rotate")->Arg(OxFlipDigit::Rotate)->Unit(benchmark::kMicrosecond);
 
+// The dearest single moments: the card barely turned, where it covers the most pixels.
+void BM_FrameAt(benchmark::State& state)
+{
+    BenchDigit digit(OxFlipDigit::FlipMode(state.range(0)));
+    QImage image = target();
+    digit.setTime(int(state.range(1)));
+    for (auto _ : state) {
+        digit.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_FrameAt)
+    ->ArgNames({"mode", "ms"})
+    ->ArgsProduct({{OxFlipDigit::Flip, OxFlipDigit::Rotate}, {60, 540}})
+    ->Unit(benchmark::kMicrosecond);
+
 void BM_PreparePixmap(benchmark::State& state)
 {
     BenchDigit digit(OxFlipDigit::Flip);
