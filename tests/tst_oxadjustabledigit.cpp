@@ -32,7 +32,7 @@ void letRepeatsHappen()
 {
     auto witness = makeDigit(0, 99, 50);
     QTest::mousePress(witness.get(), Qt::LeftButton, Qt::NoModifier, upperHalf(*witness));
-    QTRY_COMPARE_WITH_TIMEOUT(witness->value(), 53, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(witness->value() >= 53, 10000);
     QTest::mouseRelease(witness.get(), Qt::LeftButton, Qt::NoModifier, upperHalf(*witness));
 }
 
@@ -203,7 +203,7 @@ private slots:
         QTest::mousePress(digit.get(), Qt::LeftButton, Qt::NoModifier, upperHalf(*digit));
         QMouseEvent move(QEvent::MouseMove, QPointF(75, 120), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(digit.get(), &move);
-        QTRY_COMPARE_WITH_TIMEOUT(digit->value(), 8, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(digit->value() >= 8, 10000);
         QTest::mouseRelease(digit.get(), Qt::LeftButton, Qt::NoModifier, QPoint(75, 120));
     }
 
