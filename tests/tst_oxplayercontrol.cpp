@@ -97,6 +97,10 @@ void TestOxPlayerControl::initTestCase()
     QVERIFY(_media.isValid());
     QVERIFY(AudioFixtures::writeWav(_media.filePath("tone.wav"), 1000.0, 8.0));
     QVERIFY(AudioFixtures::writeWav(_media.filePath("silence.wav"), 0.0, 8.0));
+    QFile garbage(_media.filePath("garbage.mp3"));
+    QVERIFY(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(20000, 'x'));
+    garbage.close();
     const QString failure =
         AudioFixtures::encodeMp3(_media.filePath("tone.wav"), _media.filePath("tone.mp3"));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -281,6 +285,7 @@ void TestOxPlayerControl::failureReportsStoppedOnce_data()
     QTest::addRow("missing file: no state change from the player") << 0;
     QTest::addRow("404 from the station") << 1;
     QTest::addRow("connection refused") << 2;
+    QTest::addRow("file that is no audio") << 3;
 }
 
 // Whatever the failure, the window hears exactly one stopped state for the play command.
@@ -294,8 +299,10 @@ void TestOxPlayerControl::failureReportsStoppedOnce()
         _page->setUrl(fileUrl("no such file.mp3"));
     else if (source == 1)
         _page->setUrl(server.url().toString());
-    else
+    else if (source == 2)
         _page->setUrl("http://127.0.0.1:1/stream.mp3");
+    else
+        _page->setUrl(fileUrl("garbage.mp3"));
     _page->togglePlaying(true);
     QTRY_VERIFY_WITH_TIMEOUT(statesOf(*_states).contains(QMediaPlayer::StoppedState), 30000);
 
