@@ -1,0 +1,70 @@
+#pragma once
+
+// Spectrum of decoded audio for the bar display, computed in the player page's worker thread.
+
+#include <QAudioBuffer>
+#include <QObject>
+#include <QVector>
+
+#include <complex>
+#include <vector>
+
+// Spectra and bar values; travels through queued connections under the name "OxValVec".
+using OxValVec = QVector<float>;
+
+// Registers OxValVec (and QAudioBuffer) with the meta-type system for queued connections.
+// Safe to call more than once.
+void oxRegisterValVec();
+
+// A signed 16-bit sample as a value in [-1, 1).
+double xpcmToReal(short sample);
+
+// Forward, unnormalised discrete Fourier transform in place. The length must be a power of two;
+// lengths 0 and 1 are left as they are.
+void bareFFT(std::vector<std::complex<double>>& x);
+
+// Turns every probed audio buffer into 2048 values in [0, 1]: the first channel's first 4096
+// samples, Hann-windowed, transformed, as logarithmic magnitudes of bins 0 to 2047.
+class OxFFTCalc : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(OxFFTCalc)
+
+public:
+    static constexpr int FFTSize = 4096;
+    static constexpr int SpectrumSize = FFTSize / 2;
+
+    explicit OxFFTCalc(QObject* parent = nullptr);
+    ~OxFFTCalc() override;
+
+    const QVector<float>& window() const { return _window; }
+    // The spectrum emitted last (all zeros before the first buffer).
+    const OxValVec& spectrum() const { return _spectrum; }
+
+    // The transform the analysis uses: 4096 real samples in, bins 0 to 2048 out (2049 values),
+    // unnormalised. Allocates nothing.
+    void transformReal(const double* samples, std::complex<double>* bins);
+
+signals:
+    void spectrumReady(const OxValVec& spectrum);
+
+public slots:
+    // Analyses one buffer and emits spectrumReady once; drops buffers of unknown or invalid format.
+    void onAudioProbed(const QAudioBuffer& audiobuffer);
+
+private:
+    bool readFirstChannel(const QAudioBuffer& buffer);
+    void fft2048();
+    void writeSpectrum();
+
+    double _pi = 3.141592653589793;
+    double _logScale = 0.17;
+    QVector<float> _window;
+    OxValVec _spectrum;
+    // Taken when the receiver of the last spectrum still holds _spectrum, so that writing the
+    // next one need not detach (allocate) it.
+    OxValVec _spareSpectrum;
+
+    struct Tables;
+    Tables* _tables = nullptr;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "framework/oxdialcontrol.h"
+#include "ui_oxalarmcontrol.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+// The alarm page: sets the wake-up time and its switches, and keeps the alarm armed while the
+// program runs, whether or not the page is shown.
+class OxAlarmControl : public OxDialControl, private Ui_OxAlarmControl
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(OxAlarmControl)
+
+public:
+    OxAlarmControl(QWidget* parent, QSettings* settings);
+
+    // Wall-clock moment of the next ring; invalid while disarmed.
+    QDateTime ringTime() const { return _ringTime; }
+    bool isArmed() const { return _wakeUpTimer.isActive(); }
+
+    // First moment at or after now (whole seconds) at which an alarm set to `at` rings, leaving
+    // out `skip` (the ring time that went off last). With weekdaysOnly Saturdays and Sundays are
+    // no ring days, so a weekend ring moves to Monday.
+    static QDateTime nextRingTime(const QDateTime& now, const QTime& at, bool weekdaysOnly,
+                                  const QDateTime& skip = {});
+    // Latest ring moment at or before now.
+    static QDateTime lastRingTime(const QDateTime& now, const QTime& at, bool weekdaysOnly);
+
+    // A ring time that the wall clock jumped past rings late if it lies at most this far back;
+    // older ones are skipped (the clock came from 1970 or from a day before).
+    static constexpr int LateRingWindowSecs = 3 * 3600;
+
+signals:
+    void playCurrentUrl();
+
+public slots:
+    void onShow() override;
+    void onHide() override;
+    void onWakeUp();
+    void setAlarm();
+    void onWidgetClicked(OxDialWidget* widget) override;
+    // Wake-up timer tick: compares the wall clock with the ring time.
+    void onAlarmTick();
+
+protected slots:
+    void onMinuteOverflow(int value);
+    void onHourOverflow(int value);
+
+private:
+    QTime alarmTime() const;
+    void showFlags();
+    void scheduleTick(const QDateTime& now);
+
+    const QString _alarmPrefix = QStringLiteral("Alarm:");
+    const QString _alarmOffText = QStringLiteral("Alarm off");
+    const QString _onceText = QStringLiteral("Only once");
+    const QString _repeatText = QStringLiteral("Repeat Alarm daily");
+    const QString _weekdaysText = QStringLiteral("Weekdays only");
+    const QString _alldaysText = QStringLiteral("Alldays");
+    bool _alarmEnabled = false;
+    bool _repeat = false;
+    bool _weekdaysOnly = false;
+    // Ticks at most every second: QTimer runs on the monotonic clock, the alarm on the wall clock.
+    QTimer _wakeUpTimer;
+    QDateTime _ringTime;
+    QDateTime _lastRing;
+};

@@ -1,0 +1,345 @@
+#include "support/fakepigpiod.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+bool sendAll(int fd, const void* data, size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t sent = ::send(fd, bytes, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        bytes += sent;
+        size -= size_t(sent);
+    }
+    return true;
+}
+}  // namespace
+
+FakePigpiod::FakePigpiod()
+{
+    if (::pipe2(_wakeFds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        return;
+    }
+    _listenFd = fd;
+    _port = ntohs(address.sin_port);
+    _thread = std::thread(&FakePigpiod::run, this);
+}
+
+FakePigpiod::~FakePigpiod()
+{
+    {
+        std::lock_guard<std::mutex> guard(_lock);
+        _stop = true;
+    }
+    wake();
+    if (_thread.joinable())
+        _thread.join();
+    for (Connection& connection : _connections)
+        ::close(connection.fd);
+    if (_listenFd >= 0)
+        ::close(_listenFd);
+    for (int fd : _wakeFds) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+void FakePigpiod::exportAddress() const
+{
+    ::setenv("PIGPIO_ADDR", "127.0.0.1", 1);
+    ::setenv("PIGPIO_PORT", QByteArray::number(_port).constData(), 1);
+}
+
+void FakePigpiod::exportRefusingAddress()
+{
+    // A port the system just handed out and took back is free: nothing answers there.
+    quint16 port = 1;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    ::setenv("PIGPIO_ADDR", "127.0.0.1", 1);
+    ::setenv("PIGPIO_PORT", QByteArray::number(port).constData(), 1);
+}
+
+QVector<FakePigpiod::Request> FakePigpiod::requests() const
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    return _requests;
+}
+
+QVector<FakePigpiod::Request> FakePigpiod::requests(uint32_t cmd) const
+{
+    QVector<Request> result;
+    for (const Request& request : requests()) {
+        if (request.cmd == cmd)
+            result.append(request);
+    }
+    return result;
+}
+
+void FakePigpiod::clearRequests()
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    _requests.clear();
+}
+
+int FakePigpiod::connectionCount() const
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    return _accepted;
+}
+
+int FakePigpiod::openConnectionCount() const
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    return int(_connections.size());
+}
+
+uint32_t FakePigpiod::notifyMask() const
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    uint32_t mask = 0;
+    for (const Connection& connection : _connections) {
+        if (connection.notifyOpen)
+            mask |= connection.mask;
+    }
+    return mask;
+}
+
+uint32_t FakePigpiod::levels() const
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    return _levels;
+}
+
+void FakePigpiod::setLevel(unsigned gpio, int level)
+{
+    if (gpio > 31)
+        return;
+    std::lock_guard<std::mutex> guard(_lock);
+    const uint32_t bit = 1u << gpio;
+    const uint32_t levels = level ? (_levels | bit) : (_levels & ~bit);
+    if (levels == _levels)
+        return;
+    _levels = levels;
+    sendReport(0, bit);
+}
+
+void FakePigpiod::sendWatchdog(unsigned gpio)
+{
+    if (gpio > 31)
+        return;
+    std::lock_guard<std::mutex> guard(_lock);
+    sendReport(uint16_t(0x20 | gpio), 1u << gpio);
+}
+
+void FakePigpiod::closeAll()
+{
+    std::unique_lock<std::mutex> guard(_lock);
+    if (!_thread.joinable())
+        return;
+    _closeRequested = true;
+    wake();
+    _changed.wait(guard, [this] { return !_closeRequested; });
+}
+
+// Caller holds _lock. A report carries the whole level word, as the daemon's do.
+void FakePigpiod::sendReport(uint16_t flags, uint32_t changedBits)
+{
+    _tick += 1000;
+    for (Connection& connection : _connections) {
+        if (!connection.notifyOpen || !(connection.mask & changedBits))
+            continue;
+        unsigned char report[12];
+        const uint16_t seqno = _seqno++;
+        std::memcpy(report, &seqno, 2);
+        std::memcpy(report + 2, &flags, 2);
+        std::memcpy(report + 4, &_tick, 4);
+        std::memcpy(report + 8, &_levels, 4);
+        sendAll(connection.fd, report, sizeof report);
+    }
+}
+
+void FakePigpiod::wake()
+{
+    const char byte = 1;
+    if (::write(_wakeFds[1], &byte, 1) < 0) {
+        // The pipe is full, so the thread is awake already.
+    }
+}
+
+void FakePigpiod::run()
+{
+    for (;;) {
+        std::vector<pollfd> fds;
+        {
+            std::lock_guard<std::mutex> guard(_lock);
+            if (_stop)
+                return;
+            if (_closeRequested) {
+                for (Connection& connection : _connections) {
+                    ::shutdown(connection.fd, SHUT_RDWR);
+                    ::close(connection.fd);
+                }
+                _connections.clear();
+                if (_listenFd >= 0)
+                    ::close(_listenFd);
+                _listenFd = -1;
+                _closeRequested = false;
+                _changed.notify_all();
+            }
+            fds.push_back({_wakeFds[0], POLLIN, 0});
+            if (_listenFd >= 0)
+                fds.push_back({_listenFd, POLLIN, 0});
+            for (const Connection& connection : _connections)
+                fds.push_back({connection.fd, POLLIN, 0});
+        }
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[0].revents) {
+            char drain[64];
+            while (::read(_wakeFds[0], drain, sizeof drain) > 0) {
+            }
+            continue;  // the connection list may have changed
+        }
+        std::lock_guard<std::mutex> guard(_lock);
+        for (const pollfd& entry : fds) {
+            if (!entry.revents)
+                continue;
+            if (entry.fd == _listenFd) {
+                acceptOne();
+                continue;
+            }
+            for (auto it = _connections.begin(); it != _connections.end(); ++it) {
+                if (it->fd != entry.fd)
+                    continue;
+                if (!readFrom(*it)) {
+                    ::close(it->fd);
+                    _connections.erase(it);
+                }
+                break;
+            }
+        }
+        _changed.notify_all();
+    }
+}
+
+// Caller holds _lock.
+void FakePigpiod::acceptOne()
+{
+    const int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+        return;
+    const int yes = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    Connection connection;
+    connection.fd = fd;
+    connection.index = _accepted++;
+    _connections.push_back(connection);
+}
+
+// Caller holds _lock. Commands are 16 bytes; the answer repeats them with the result in place of
+// the fourth word. Extension bytes (p3 of them) are read and dropped.
+bool FakePigpiod::readFrom(Connection& connection)
+{
+    char buffer[4096];
+    const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, 0);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        return true;
+    if (got <= 0)
+        return false;
+    connection.pending.append(buffer, int(got));
+    while (connection.pending.size() >= 16) {
+        Request request;
+        std::memcpy(&request.cmd, connection.pending.constData(), 4);
+        std::memcpy(&request.p1, connection.pending.constData() + 4, 4);
+        std::memcpy(&request.p2, connection.pending.constData() + 8, 4);
+        std::memcpy(&request.p3, connection.pending.constData() + 12, 4);
+        if (uint32_t(connection.pending.size()) < 16 + request.p3)
+            break;
+        connection.pending.remove(0, 16 + int(request.p3));
+        request.connection = connection.index;
+        _requests.append(request);
+        const int32_t result = answer(connection, request);
+        uint32_t reply[4] = {request.cmd, request.p1, request.p2, 0};
+        std::memcpy(&reply[3], &result, 4);
+        if (!sendAll(connection.fd, reply, sizeof reply))
+            return false;
+    }
+    return true;
+}
+
+int32_t FakePigpiod::answer(Connection& connection, const Request& request)
+{
+    switch (request.cmd) {
+    case NOIB:
+        connection.notifyHandle = _nextHandle++;
+        connection.notifyOpen = true;
+        return connection.notifyHandle;
+    case NB:
+    case NC:
+        for (Connection& notify : _connections) {
+            if (notify.notifyHandle != int(request.p1))
+                continue;
+            if (request.cmd == NB)
+                notify.mask = request.p2;
+            else
+                notify.notifyOpen = false;
+            return 0;
+        }
+        return -1;  // no such handle
+    case BR1:
+        return int32_t(_levels);
+    case READ:
+        return request.p1 < 32 ? int32_t((_levels >> request.p1) & 1u) : 0;
+    case TICK:
+        return int32_t(_tick);
+    case PIGPV:
+        return 78;
+    case MODES:
+    case PUD:
+    case WDOG:
+    case FG:
+        return 0;
+    default:
+        return -1;  // not a command this fake knows
+    }
+}

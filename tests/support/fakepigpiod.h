@@ -1,0 +1,105 @@
+#pragma once
+
+// A pigpio daemon for tests. It serves the daemon's socket protocol on 127.0.0.1 from a thread of
+// its own, with plain sockets: the client library's calls block the calling (GUI) thread until
+// they are answered, so a fake served by that thread's event loop would deadlock. It records every
+// command, keeps the level word of GPIO 0-31, and sends level and watchdog reports to the
+// notification connections whose NB mask covers the line.
+
+#include <QByteArray>
+#include <QVector>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class FakePigpiod
+{
+public:
+    enum Command : uint32_t
+    {
+        MODES = 0,
+        PUD = 2,
+        READ = 3,
+        WDOG = 9,
+        BR1 = 10,
+        TICK = 16,
+        NB = 19,
+        NC = 21,
+        PIGPV = 26,
+        FG = 97,
+        NOIB = 99
+    };
+
+    struct Request
+    {
+        uint32_t cmd = 0;
+        uint32_t p1 = 0;
+        uint32_t p2 = 0;
+        uint32_t p3 = 0;
+        int connection = -1;  // accept order, from 0
+    };
+
+    FakePigpiod();  // listens at once, on a port the system chooses
+    ~FakePigpiod();
+    FakePigpiod(const FakePigpiod&) = delete;
+    FakePigpiod& operator=(const FakePigpiod&) = delete;
+
+    bool isListening() const { return _listenFd >= 0; }
+    quint16 port() const { return _port; }
+    // Points the client library at this daemon (PIGPIO_ADDR, PIGPIO_PORT); call before its first use.
+    void exportAddress() const;
+    // Points the client library at a local port where no daemon listens, so connecting is refused.
+    static void exportRefusingAddress();
+
+    QVector<Request> requests() const;
+    QVector<Request> requests(uint32_t cmd) const;
+    void clearRequests();
+    int connectionCount() const;  // connections accepted so far
+    int openConnectionCount() const;
+    uint32_t notifyMask() const;  // union of the NB masks of the open notification handles
+
+    uint32_t levels() const;
+    // Sets one line; when it changes, every notification handle watching it gets a level report.
+    void setLevel(unsigned gpio, int level);
+    // A watchdog report for the line (the client calls its callbacks with level 2).
+    void sendWatchdog(unsigned gpio);
+    // The daemon going away: closes every connection and the listening socket.
+    void closeAll();
+
+private:
+    struct Connection
+    {
+        int fd = -1;
+        int index = -1;
+        int notifyHandle = -1;  // set by NOIB
+        bool notifyOpen = false;
+        uint32_t mask = 0;
+        QByteArray pending;
+    };
+
+    void run();
+    void acceptOne();
+    bool readFrom(Connection& connection);  // false: peer closed
+    int32_t answer(Connection& connection, const Request& request);
+    void sendReport(uint16_t flags, uint32_t changedBits);
+    void wake();
+
+    mutable std::mutex _lock;
+    std::condition_variable _changed;
+    std::thread _thread;
+    int _listenFd = -1;
+    int _wakeFds[2] = {-1, -1};
+    quint16 _port = 0;
+    bool _stop = false;
+    bool _closeRequested = false;
+    std::vector<Connection> _connections;
+    QVector<Request> _requests;
+    int _accepted = 0;
+    int _nextHandle = 0;
+    uint32_t _levels = 0;
+    uint32_t _tick = 1000;
+    uint16_t _seqno = 0;
+};

@@ -1,0 +1,483 @@
+#include "pages/oxalarmcontrol.h"
+
+#include "app/oxsystem.h"
+#include "support/testmain.h"
+#include "widgets/oxadjustabledigit.h"
+#include "widgets/oxtoggleswitch.h"
+
+#include <QLabel>
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <ctime>
+
+namespace {
+QDateTime s_now;
+
+QDateTime at(const QString& text)
+{
+    QDateTime time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    if (!time.isValid())
+        time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm"));
+    Q_ASSERT(time.isValid());
+    return time;
+}
+
+// One page with handles on its form widgets, on the shared settings file.
+struct AlarmPage
+{
+    QSettings settings;
+    OxAlarmControl page{nullptr, &settings};
+    OxToggleSwitch* alarm = page.findChild<OxToggleSwitch*>(QStringLiteral("_switchAlarm"));
+    OxToggleSwitch* repeat = page.findChild<OxToggleSwitch*>(QStringLiteral("_switchRepeat"));
+    OxToggleSwitch* weekdays = page.findChild<OxToggleSwitch*>(QStringLiteral("_switchWeekdays"));
+    OxAdjustableDigit* hour = page.findChild<OxAdjustableDigit*>(QStringLiteral("_digitHour"));
+    OxAdjustableDigit* minute = page.findChild<OxAdjustableDigit*>(QStringLiteral("_digitMinute"));
+    QLabel* alarmLabel = page.findChild<QLabel*>(QStringLiteral("_labelAlarm"));
+    QLabel* repeatLabel = page.findChild<QLabel*>(QStringLiteral("_labelRepeat"));
+    QLabel* weekdaysLabel = page.findChild<QLabel*>(QStringLiteral("_labelWeekdays"));
+    QSignalSpy rings{&page, &OxAlarmControl::playCurrentUrl};
+
+    QString time() const
+    {
+        return QStringLiteral("%1:%2")
+            .arg(hour->value(), 2, 10, QChar('0'))
+            .arg(minute->value(), 2, 10, QChar('0'));
+    }
+};
+
+void store(int hour, int minute, bool enabled, bool repeat = false, bool weekdaysOnly = false)
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("AlarmHour"), hour);
+    settings.setValue(QStringLiteral("AlarmMinute"), minute);
+    settings.setValue(QStringLiteral("AlarmEnabled"), enabled);
+    settings.setValue(QStringLiteral("AlarmRepeat"), repeat);
+    settings.setValue(QStringLiteral("WeekdaysOnly"), weekdaysOnly);
+}
+}  // namespace
+
+class TestOxAlarmControl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // A zone with daylight saving, whatever the machine's own.
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        OxSystem::setClock([] { return s_now; });
+    }
+
+    void cleanupTestCase() { OxSystem::setClock({}); }
+
+    void init()
+    {
+        QSettings().clear();
+        s_now = at("2026-12-22 06:00");  // a Tuesday
+    }
+
+    void firstStartDefaults()
+    {
+        AlarmPage p;
+        p.page.onShow();
+        QVERIFY(!p.alarm->isChecked());
+        QVERIFY(!p.repeat->isChecked());
+        QVERIFY(p.weekdays->isChecked());
+        QCOMPARE(p.time(), QStringLiteral("00:00"));
+        QVERIFY(!p.page.isArmed());
+        QCOMPARE(p.alarmLabel->text(), QStringLiteral("Alarm off"));
+        QCOMPARE(p.repeatLabel->text(), QStringLiteral("Only once"));
+        QCOMPARE(p.weekdaysLabel->text(), QStringLiteral("Weekdays only"));
+        QVERIFY(!p.repeat->isEnabled());
+        QVERIFY(!p.weekdays->isEnabled());
+        QCOMPARE(p.page.headerText(), QStringLiteral("Alarm"));
+    }
+
+    void settingsRoundTrip()
+    {
+        {
+            AlarmPage p;
+            p.page.onShow();
+            p.page.onWidgetClicked(p.alarm);
+            p.page.onWidgetClicked(p.repeat);
+            p.page.onWidgetClicked(p.weekdays);
+            p.hour->setValue(7);
+            p.minute->setValue(45);
+            p.page.onHide();
+        }
+        QSettings file;
+        file.sync();
+        QCOMPARE(file.value("AlarmEnabled").toString(), QStringLiteral("true"));
+        QCOMPARE(file.value("AlarmRepeat").toString(), QStringLiteral("true"));
+        QCOMPARE(file.value("WeekdaysOnly").toString(), QStringLiteral("false"));
+        QCOMPARE(file.value("AlarmHour").toString(), QStringLiteral("7"));
+        QCOMPARE(file.value("AlarmMinute").toString(), QStringLiteral("45"));
+
+        AlarmPage q;
+        q.page.onShow();
+        QVERIFY(q.alarm->isChecked());
+        QVERIFY(q.repeat->isChecked());
+        QVERIFY(!q.weekdays->isChecked());
+        QCOMPARE(q.time(), QStringLiteral("07:45"));
+        QCOMPARE(q.repeatLabel->text(), QStringLiteral("Repeat Alarm daily"));
+        QCOMPARE(q.weekdaysLabel->text(), QStringLiteral("Alldays"));
+        QVERIFY(q.repeat->isEnabled());
+        QCOMPARE(q.alarmLabel->text(), QStringLiteral("Alarm: 22.12, 07:45"));
+        QVERIFY(q.page.isArmed());
+    }
+
+    // Stored values pass through the digits: clamped, then wrapped by the carry.
+    void storedValues_data()
+    {
+        QTest::addColumn<QVariant>("hour");
+        QTest::addColumn<QVariant>("minute");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("hour abc reads 0") << QVariant("abc") << QVariant(15) << "00:15";
+        QTest::addRow("minute abc reads 0") << QVariant(6) << QVariant("abc") << "06:00";
+        QTest::addRow("minute 75 is :00 of the next hour") << QVariant(7) << QVariant(75) << "08:00";
+        QTest::addRow("hour 30 is 00") << QVariant(30) << QVariant(10) << "00:10";
+        QTest::addRow("23:75 is 00:00") << QVariant(23) << QVariant(75) << "00:00";
+        QTest::addRow("minute -1 is :59 of the hour before") << QVariant(7) << QVariant(-1) << "06:59";
+        QTest::addRow("00:-1 is 23:59") << QVariant(0) << QVariant(-1) << "23:59";
+    }
+
+    void storedValues()
+    {
+        QFETCH(QVariant, hour);
+        QFETCH(QVariant, minute);
+        QFETCH(QString, shown);
+        {
+            QSettings settings;
+            settings.setValue("AlarmHour", hour);
+            settings.setValue("AlarmMinute", minute);
+            settings.setValue("AlarmEnabled", true);
+            settings.setValue("WeekdaysOnly", false);
+        }
+        AlarmPage p;
+        p.page.onShow();
+        QCOMPARE(p.time(), shown);
+        QCOMPARE(p.page.ringTime().time().toString("hh:mm"), shown);
+    }
+
+    // Where the next ring lies for a set clock, and what the label says about it.
+    void ringTime_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("minute");
+        QTest::addColumn<bool>("weekdaysOnly");
+        QTest::addColumn<QDateTime>("ring");
+
+        QTest::addRow("06:00, alarm 07:30: today")
+            << at("2026-12-22 06:00") << 7 << 30 << false << at("2026-12-22 07:30");
+        QTest::addRow("08:00, alarm 07:30: tomorrow")
+            << at("2026-12-22 08:00") << 7 << 30 << false << at("2026-12-23 07:30");
+        QTest::addRow("exactly now") << at("2026-12-22 07:30:00.900") << 7 << 30 << false
+                                     << at("2026-12-22 07:30");
+        QTest::addRow("one second past: tomorrow")
+            << at("2026-12-22 07:30:01.000") << 7 << 30 << false << at("2026-12-23 07:30");
+        QTest::addRow("over the year's end")
+            << at("2026-12-31 23:00") << 0 << 15 << false << at("2027-01-01 00:15");
+        QTest::addRow("all days: Saturday rings Saturday")
+            << at("2026-12-26 06:00") << 7 << 30 << false << at("2026-12-26 07:30");
+        QTest::addRow("all days: Saturday evening rings Sunday")
+            << at("2026-12-26 20:00") << 7 << 30 << false << at("2026-12-27 07:30");
+
+        // Weekdays only: the day the alarm would ring decides; weekend days move to Monday.
+        const QDate monday(2026, 12, 21);
+        const int ringOffset[7][2] = {{0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 3}, {2, 2}, {1, 1}};
+        const char* names[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+        for (int day = 0; day < 7; ++day) {
+            const QDate date = monday.addDays(day);
+            QTest::addRow("weekdays only: %s before the alarm", names[day])
+                << QDateTime(date, QTime(6, 0)) << 7 << 30 << true
+                << QDateTime(date.addDays(ringOffset[day][0]), QTime(7, 30));
+            QTest::addRow("weekdays only: %s after the alarm", names[day])
+                << QDateTime(date, QTime(8, 0)) << 7 << 30 << true
+                << QDateTime(date.addDays(ringOffset[day][1]), QTime(7, 30));
+        }
+    }
+
+    void ringTime()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        QFETCH(bool, weekdaysOnly);
+        QFETCH(QDateTime, ring);
+        s_now = now;
+        store(hour, minute, true, false, weekdaysOnly);
+        AlarmPage p;
+        p.page.onShow();
+        QVERIFY(p.page.isArmed());
+        QCOMPARE(p.page.ringTime(), ring);
+        QCOMPARE(p.alarmLabel->text(), QStringLiteral("Alarm:") + ring.toString(" dd.MM, hh:mm"));
+    }
+
+    void labelText()
+    {
+        s_now = at("2026-12-23 22:00");
+        store(7, 5, true, false, false);
+        AlarmPage p;
+        p.page.onShow();
+        QCOMPARE(p.alarmLabel->text(), QStringLiteral("Alarm: 24.12, 07:05"));
+        QCOMPARE(s_now.msecsTo(p.page.ringTime()), qint64(32700000));
+    }
+
+    void switchesByTouch()
+    {
+        s_now = at("2026-12-22 06:00");
+        store(7, 30, false, false, true);
+        AlarmPage p;
+        p.page.onShow();
+        p.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+
+        QTest::mouseClick(p.alarm, Qt::LeftButton);
+        QVERIFY(p.alarm->isChecked());
+        QCOMPARE(p.alarmLabel->text(), QStringLiteral("Alarm: 22.12, 07:30"));
+        QVERIFY(p.repeat->isEnabled());
+        QVERIFY(p.weekdays->isEnabled());
+        QVERIFY(p.page.isArmed());
+
+        QTest::mouseClick(p.repeat, Qt::LeftButton);
+        QVERIFY(p.repeat->isChecked());
+        QCOMPARE(p.repeatLabel->text(), QStringLiteral("Repeat Alarm daily"));
+        QTest::mouseClick(p.weekdays, Qt::LeftButton);
+        QVERIFY(!p.weekdays->isChecked());
+        QCOMPARE(p.weekdaysLabel->text(), QStringLiteral("Alldays"));
+
+        QTest::mouseClick(p.alarm, Qt::LeftButton);
+        QVERIFY(!p.alarm->isChecked());
+        QCOMPARE(p.alarmLabel->text(), QStringLiteral("Alarm off"));
+        QVERIFY(!p.repeat->isEnabled());
+        QVERIFY(!p.weekdays->isEnabled());
+        QVERIFY(!p.page.isArmed());
+
+        // Disarmed, setAlarm leaves the label alone.
+        p.page.setAlarm();
+        QCOMPARE(p.alarmLabel->text(), QStringLiteral("Alarm off"));
+        QVERIFY(!p.page.ringTime().isValid());
+    }
+
+    void dialWalksSwitchesThenDigits()
+    {
+        store(7, 30, false);
+        AlarmPage p;
+        p.page.onShow();
+        QVERIFY(p.alarm->isHighlighted());
+        p.page.onDialPushed();  // the alarm switch: clicked, no dial input
+        QVERIFY(p.alarm->isChecked());
+        QVERIFY(!p.alarm->hasDialInput());
+        QCOMPARE(p.page.ringTime(), at("2026-12-22 07:30"));
+
+        p.page.onDialDeltaChanged(3);
+        QVERIFY(p.hour->isHighlighted());
+        p.page.onDialPushed();  // the hour digit takes the turns
+        QVERIFY(p.hour->hasDialInput());
+        p.page.onDialDeltaChanged(2);
+        QCOMPARE(p.time(), QStringLiteral("09:30"));
+        QCOMPARE(p.page.ringTime(), at("2026-12-22 09:30"));
+        p.page.onDialDeltaChanged(20);  // the dial clamps, it does not carry
+        QCOMPARE(p.time(), QStringLiteral("23:30"));
+        p.page.onDialPushed();
+        p.page.onDialDeltaChanged(1);
+        QVERIFY(p.minute->isHighlighted());
+        p.page.onDialDeltaChanged(1);
+        QVERIFY(p.alarm->isHighlighted());
+    }
+
+    void carryBetweenTheDigits_data()
+    {
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("minute");
+        QTest::addColumn<bool>("upper");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("23:59 up is 00:00") << 23 << 59 << true << "00:00";
+        QTest::addRow("07:59 up is 08:00") << 7 << 59 << true << "08:00";
+        QTest::addRow("08:00 down is 07:59") << 8 << 0 << false << "07:59";
+        QTest::addRow("00:00 down is 23:59") << 0 << 0 << false << "23:59";
+        QTest::addRow("07:30 up is 07:31") << 7 << 30 << true << "07:31";
+    }
+
+    void carryBetweenTheDigits()
+    {
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        QFETCH(bool, upper);
+        QFETCH(QString, shown);
+        s_now = at("2026-12-22 03:00");
+        store(hour, minute, true);
+        AlarmPage p;
+        p.page.onShow();
+        p.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+        const QPoint press(p.minute->width() / 2,
+                           upper ? p.minute->height() / 4 : p.minute->height() * 3 / 4);
+        QTest::mousePress(p.minute, Qt::LeftButton, {}, press);
+        QTest::mouseRelease(p.minute, Qt::LeftButton, {}, press);
+        QCOMPARE(p.time(), shown);
+        QCOMPARE(p.page.ringTime().time().toString("hh:mm"), shown);
+    }
+
+    // The real timer: the alarm goes off when the wall clock gets there, once.
+    void goesOffOnceAndSwitchesItselfOff()
+    {
+        s_now = at("2026-12-22 07:29:59.000");
+        store(7, 30, true, false, true);
+        AlarmPage p;
+        p.page.onShow();
+        QVERIFY(p.page.isArmed());
+        QVERIFY(!p.rings.wait(1500));
+        s_now = at("2026-12-22 07:30:00.200");
+        QVERIFY(p.rings.wait(5000));
+        QCOMPARE(p.rings.count(), 1);
+        QVERIFY(!p.page.isArmed());
+        QVERIFY(!p.alarm->isChecked());
+        QCOMPARE(p.alarmLabel->text(), QStringLiteral("Alarm off"));
+        QVERIFY(!p.repeat->isEnabled());
+        QSettings file;
+        QCOMPARE(file.value("AlarmEnabled").toString(), QStringLiteral("false"));
+
+        s_now = at("2026-12-23 07:30:00.000");
+        p.page.onAlarmTick();
+        QCOMPARE(p.rings.count(), 1);
+
+        AlarmPage restarted;
+        restarted.page.onShow();
+        QVERIFY(!restarted.page.isArmed());
+    }
+
+    void repeatRearmsForTheNextRingDay()
+    {
+        s_now = at("2026-12-25 07:29:59.900");  // a Friday
+        store(7, 30, true, true, true);
+        AlarmPage p;
+        p.page.onShow();
+        s_now = at("2026-12-25 07:30:00.000");
+        QVERIFY(p.rings.wait(5000));
+        QCOMPARE(p.rings.count(), 1);
+        QVERIFY(p.page.isArmed());
+        QVERIFY(p.alarm->isChecked());
+        QCOMPARE(p.page.ringTime(), at("2026-12-28 07:30"));
+        QCOMPARE(p.alarmLabel->text(), QStringLiteral("Alarm: 28.12, 07:30"));
+
+        // Within the same second, showing and leaving the page does not ring again.
+        s_now = at("2026-12-25 07:30:00.800");
+        p.page.onShow();
+        p.page.onHide();
+        p.page.onAlarmTick();
+        QCOMPARE(p.rings.count(), 1);
+        QCOMPARE(p.page.ringTime(), at("2026-12-28 07:30"));
+
+        s_now = at("2026-12-28 07:30:00.100");
+        QVERIFY(p.rings.wait(5000));
+        QCOMPARE(p.rings.count(), 2);
+        QCOMPARE(p.page.ringTime(), at("2026-12-29 07:30"));
+    }
+
+    // The wall clock set while armed. Steps "time=rings": set the clock, one tick, rings so far.
+    void clockMoved_data()
+    {
+        QTest::addColumn<QDateTime>("armedAt");
+        QTest::addColumn<bool>("repeat");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QDateTime>("nextRing");
+
+        QTest::addRow("forward from 1970 to 10 min past the ring time: rings late")
+            << at("1970-01-01 00:00:10.000") << false << QStringList{"2026-12-22 07:40=1"} << QDateTime();
+        QTest::addRow("forward from 1970 to before the ring time: rings on time")
+            << at("1970-01-01 00:00:10.000") << true
+            << QStringList{"2026-12-22 06:10=0", "2026-12-22 07:29:59.999=0", "2026-12-22 07:30=1"}
+            << at("2026-12-23 07:30");
+        QTest::addRow("forward from the day before to 10 min past: rings late")
+            << at("2026-12-21 02:00") << true << QStringList{"2026-12-22 07:40=1", "2026-12-22 07:41=1"}
+            << at("2026-12-23 07:30");
+        QTest::addRow("forward past the ring time by more than the window: skipped")
+            << at("2026-12-22 06:00") << true << QStringList{"2026-12-22 10:31=0", "2026-12-22 11:00=0"}
+            << at("2026-12-23 07:30");
+        QTest::addRow("forward to just inside the window: rings")
+            << at("2026-12-22 06:00") << true << QStringList{"2026-12-22 10:30=1"} << at("2026-12-23 07:30");
+        QTest::addRow("back before the ring time: rings at the wall time, not early")
+            << at("2026-12-22 07:00") << true
+            << QStringList{"2026-12-22 06:00=0", "2026-12-22 06:31=0", "2026-12-22 07:29:59=0",
+                           "2026-12-22 07:30=1"}
+            << at("2026-12-23 07:30");
+        QTest::addRow("back past the ring time after it rang: not twice")
+            << at("2026-12-22 07:29:59.500") << true
+            << QStringList{"2026-12-22 07:30=1", "2026-12-22 07:10=1", "2026-12-22 07:30:00.500=1",
+                           "2026-12-23 07:30=2"}
+            << at("2026-12-24 07:30");
+        QTest::addRow("back past the ring time before it rang: keeps tomorrow")
+            << at("2026-12-22 08:00") << true
+            << QStringList{"2026-12-22 07:00=0", "2026-12-22 07:30=0", "2026-12-23 07:30=1"}
+            << at("2026-12-24 07:30");
+    }
+
+    void clockMoved()
+    {
+        QFETCH(QDateTime, armedAt);
+        QFETCH(bool, repeat);
+        QFETCH(QStringList, steps);
+        QFETCH(QDateTime, nextRing);
+        s_now = armedAt;
+        store(7, 30, true, repeat, false);
+        AlarmPage p;
+        p.page.onShow();
+        for (const QString& step : steps) {
+            const QStringList parts = step.split('=');
+            s_now = at(parts.at(0));
+            p.page.onAlarmTick();
+            QVERIFY2(p.rings.count() == parts.at(1).toInt(),
+                     qPrintable(step + " rang " + QString::number(p.rings.count())));
+        }
+        QCOMPARE(p.page.ringTime(), nextRing);
+        QCOMPARE(p.page.isArmed(), nextRing.isValid());
+    }
+
+    // Local wall time across daylight-saving changes (Europe/Berlin).
+    void daylightSaving_data()
+    {
+        QTest::addColumn<QDateTime>("armedAt");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<qint64>("msecs");
+        QTest::addColumn<QDateTime>("ring");
+        QTest::addRow("into summer time: 22.5 hours to 07:30")
+            << at("2026-03-28 08:00") << 7 << "29.03, 07:30" << qint64(22.5 * 3600000)
+            << at("2026-03-29 07:30");
+        QTest::addRow("into winter time: 24.5 hours to 07:30")
+            << at("2026-10-24 08:00") << 7 << "25.10, 07:30" << qint64(24.5 * 3600000)
+            << at("2026-10-25 07:30");
+        QTest::addRow("02:30 skipped by the clock rings an hour later")
+            << at("2026-03-28 08:00") << 2 << "29.03, 03:30" << qint64(18.5 * 3600000)
+            << at("2026-03-29 03:30");
+    }
+
+    void daylightSaving()
+    {
+        QFETCH(QDateTime, armedAt);
+        QFETCH(int, hour);
+        QFETCH(QString, label);
+        QFETCH(qint64, msecs);
+        QFETCH(QDateTime, ring);
+        s_now = armedAt;
+        store(hour, 30, true, true, false);
+        AlarmPage p;
+        p.page.onShow();
+        QCOMPARE(p.alarmLabel->text(), "Alarm: " + label);
+        QCOMPARE(armedAt.msecsTo(p.page.ringTime()), msecs);
+        s_now = ring.addMSecs(-1);
+        p.page.onAlarmTick();
+        QCOMPARE(p.rings.count(), 0);
+        s_now = ring;
+        p.page.onAlarmTick();
+        QCOMPARE(p.rings.count(), 1);
+        QCOMPARE(p.page.ringTime().time(), QTime(hour, 30));
+    }
+};
+
+TONVIK_TEST_MAIN(TestOxAlarmControl)
+#include "tst_oxalarmcontrol.moc"

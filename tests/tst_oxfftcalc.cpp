@@ -1,0 +1,559 @@
+#include "audio/oxfftcalc.h"
+#include "support/testmain.h"
+
+#include <QAudioFormat>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtEndian>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
+#if defined(__GLIBC__)
+// Counts the heap allocations of the calling thread while counting is on, to show that the
+// analysis of a buffer allocates nothing. Qt's containers allocate with malloc, not new.
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+extern "C" void __libc_free(void*);
+static thread_local bool countAllocations = false;
+static thread_local int allocations = 0;
+extern "C" void* malloc(size_t size)
+{
+    if (countAllocations)
+        ++allocations;
+    return __libc_malloc(size);
+}
+extern "C" void* calloc(size_t count, size_t size)
+{
+    if (countAllocations)
+        ++allocations;
+    return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* p, size_t size)
+{
+    if (countAllocations)
+        ++allocations;
+    return __libc_realloc(p, size);
+}
+extern "C" void free(void* p)
+{
+    __libc_free(p);
+}
+#define TONVIK_COUNTS_ALLOCATIONS 1
+#endif
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+constexpr double Rate = 44100;
+
+using CArray = std::vector<std::complex<double>>;
+
+// The textbook recursive radix-2 transform, written out plainly as the reference.
+void referenceFFT(CArray& x)
+{
+    const size_t n = x.size();
+    if (n <= 1)
+        return;
+    CArray even(n / 2), odd(n / 2);
+    for (size_t i = 0; i < n / 2; ++i) {
+        even[i] = x[2 * i];
+        odd[i] = x[2 * i + 1];
+    }
+    referenceFFT(even);
+    referenceFFT(odd);
+    for (size_t k = 0; k < n / 2; ++k) {
+        const double a = k * (-2 * Pi) / n;
+        const std::complex<double> t = std::complex<double>(std::cos(a), std::sin(a)) * odd[k];
+        x[k] = even[k] + t;
+        x[k + n / 2] = even[k] - t;
+    }
+}
+
+// The spectrum of up to 4096 first-channel samples, computed the plain way.
+OxValVec referenceSpectrum(const std::vector<double>& samples)
+{
+    CArray x(4096);
+    for (size_t i = 0; i < std::min<size_t>(samples.size(), 4096); ++i) {
+        const float w = float(0.5 * (1 - std::cos(2 * Pi * i / 4095)));
+        x[i] = std::complex<double>(w * samples[i], 0);
+    }
+    referenceFFT(x);
+    OxValVec spectrum(2048);
+    for (int k = 0; k < 2048; ++k) {
+        const double v = 0.17 * std::log(std::abs(x[k]));
+        spectrum[k] = v > 1 ? 1.0f : v > 0 ? float(v) : 0.0f;
+    }
+    return spectrum;
+}
+
+double maxDifference(const OxValVec& a, const OxValVec& b)
+{
+    if (a.size() != b.size())
+        return INFINITY;
+    double worst = 0;
+    for (int i = 0; i < a.size(); ++i)
+        worst = std::max(worst, std::abs(double(a[i]) - double(b[i])));
+    return worst;
+}
+
+// Chords with harmonics and envelopes over a bass line, with noise bursts as drums.
+std::vector<double> music(int frames, int offset, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0, 1);
+    const double chords[3][3] = {{220.0, 277.18, 329.63}, {196.0, 246.94, 293.66}, {174.61, 220.0, 261.63}};
+    std::vector<double> out(frames);
+    for (int i = 0; i < frames; ++i) {
+        const double t = (i + offset) / Rate;
+        const int beat = int(t * 4);
+        const double sinceBeat = t - beat / 4.0;
+        const double* chord = chords[(beat / 8) % 3];
+        double v = 0;
+        const double envelope = std::min(1.0, sinceBeat * 80) * std::exp(-sinceBeat * 3);
+        for (int note = 0; note < 3; ++note)
+            for (int h = 1; h <= 6; ++h)
+                v += 0.08 / h * envelope * std::sin(2 * Pi * chord[note] * h * t + note);
+        v += 0.2 * std::sin(2 * Pi * chord[0] / 2 * t) * std::exp(-sinceBeat * 6);
+        if (beat % 2 == 0)
+            v += 0.25 * noise(random) * std::exp(-sinceBeat * 40);
+        out[i] = std::clamp(v, -1.0, 0.999);
+    }
+    return out;
+}
+
+std::vector<double> tone(int frames, double frequency, double amplitude)
+{
+    std::vector<double> out(frames);
+    for (int i = 0; i < frames; ++i)
+        out[i] = amplitude * std::sin(2 * Pi * frequency * i / Rate);
+    return out;
+}
+
+std::vector<double> whiteNoise(int frames, double amplitude, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> uniform(-amplitude, amplitude);
+    std::vector<double> out(frames);
+    for (double& v : out)
+        v = uniform(random);
+    return out;
+}
+
+// Rounds to what the sample format can hold (steps of 2^-bits), in [-1, 1).
+std::vector<double> quantised(std::vector<double> samples, int bits)
+{
+    const double scale = std::ldexp(1.0, bits - 1);
+    for (double& v : samples)
+        v = std::clamp(std::round(v * scale), -scale, scale - 1) / scale;
+    return samples;
+}
+
+QAudioFormat audioFormat(QAudioFormat::SampleType type, int bits, int channels,
+                         QAudioFormat::Endian order = QAudioFormat::LittleEndian)
+{
+    QAudioFormat format;
+    format.setSampleRate(int(Rate));
+    format.setChannelCount(channels);
+    format.setSampleSize(bits);
+    format.setSampleType(type);
+    format.setByteOrder(order);
+    format.setCodec(QStringLiteral("audio/pcm"));
+    return format;
+}
+
+template <typename T> void put(uchar* p, T value, bool big)
+{
+    if (big)
+        qToBigEndian(value, p);
+    else
+        qToLittleEndian(value, p);
+}
+
+void encode(uchar* p, double v, const QAudioFormat& format)
+{
+    const bool big = format.byteOrder() == QAudioFormat::BigEndian;
+    const int bits = format.sampleSize();
+    const double scale = std::ldexp(1.0, bits - 1);
+    switch (format.sampleType()) {
+    case QAudioFormat::SignedInt:
+        if (bits == 8)
+            *p = uchar(qint8(v * scale));
+        else if (bits == 16)
+            put<qint16>(p, qint16(v * scale), big);
+        else
+            put<qint32>(p, qint32(v * scale), big);
+        break;
+    case QAudioFormat::UnSignedInt:
+        if (bits == 8)
+            *p = uchar(v * scale + scale);
+        else if (bits == 16)
+            put<quint16>(p, quint16(v * scale + scale), big);
+        else
+            put<quint32>(p, quint32(v * scale + scale), big);
+        break;
+    case QAudioFormat::Float:
+        if (bits == 32)
+            put<float>(p, float(v), big);
+        else
+            put<double>(p, v, big);
+        break;
+    default:
+        break;
+    }
+}
+
+// A buffer whose first channel holds `first`; the other channels hold loud noise.
+QAudioBuffer makeBuffer(const std::vector<double>& first, const QAudioFormat& format, int extraBytes = 0)
+{
+    const int bytes = format.sampleSize() / 8;
+    const int channels = format.channelCount();
+    QByteArray data(int(first.size()) * channels * bytes + extraBytes, '\0');
+    auto* p = reinterpret_cast<uchar*>(data.data());
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> other(-100, 99);
+    for (size_t i = 0; i < first.size(); ++i) {
+        encode(p, first[i], format);
+        p += bytes;
+        for (int c = 1; c < channels; ++c, p += bytes)
+            encode(p, other(random) / 100.0, format);
+    }
+    return QAudioBuffer(data, format);
+}
+
+QAudioBuffer stereo16(const std::vector<double>& left, const std::vector<double>& right = {})
+{
+    const QAudioFormat format = audioFormat(QAudioFormat::SignedInt, 16, 2);
+    QByteArray data(int(left.size()) * 4, '\0');
+    auto* p = reinterpret_cast<uchar*>(data.data());
+    for (size_t i = 0; i < left.size(); ++i, p += 4) {
+        put<qint16>(p, qint16(std::lround(left[i] * 32768)), false);
+        put<qint16>(p + 2, qint16(i < right.size() ? std::lround(right[i] * 32768) : 0), false);
+    }
+    return QAudioBuffer(data, format);
+}
+
+OxValVec analyse(OxFFTCalc& calc, const QAudioBuffer& buffer)
+{
+    QSignalSpy spy(&calc, &OxFFTCalc::spectrumReady);
+    calc.onAudioProbed(buffer);
+    if (spy.count() != 1)
+        return {};
+    return spy.at(0).at(0).value<OxValVec>();
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::vector<double>)
+
+class Sender : public QObject
+{
+    Q_OBJECT
+signals:
+    void audioBufferProbed(const QAudioBuffer& buffer);
+};
+
+class Receiver : public QObject
+{
+    Q_OBJECT
+public slots:
+    void onSpectrumReady(const OxValVec& spectrum) { spectra.append(spectrum); }
+
+public:
+    QVector<OxValVec> spectra;
+};
+
+class TestOxFFTCalc : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowIsSymmetricHann()
+    {
+        OxFFTCalc calc;
+        const QVector<float>& w = calc.window();
+        QCOMPARE(w.size(), 4096);
+        QCOMPARE(w.first(), 0.0f);
+        QCOMPARE(w.last(), 0.0f);
+        for (int i = 0; i < 4096; ++i) {
+            QCOMPARE(w[i], float(0.5 * (1 - std::cos(2 * Pi * i / 4095))));
+            QCOMPARE(w[i], w[4095 - i]);
+        }
+        QVERIFY(w[2047] > 0.9999f && w[2047] < 1.0f);
+    }
+
+    void xpcmToReal_data()
+    {
+        QTest::addColumn<int>("sample");
+        QTest::addColumn<double>("value");
+        QTest::addRow("zero") << 0 << 0.0;
+        QTest::addRow("smallest step") << 1 << 0.000030517578125;
+        QTest::addRow("most negative is -1") << -32768 << -1.0;
+        QTest::addRow("most positive stays below 1") << 32767 << 32767 / 32768.0;
+        QTest::addRow("half") << -16384 << -0.5;
+    }
+
+    void xpcmToReal()
+    {
+        QFETCH(int, sample);
+        QFETCH(double, value);
+        QCOMPARE(::xpcmToReal(short(sample)), value);
+    }
+
+    void bareFFTSmallLengths()
+    {
+        std::vector<std::complex<double>> none;
+        bareFFT(none);
+        QVERIFY(none.empty());
+        std::vector<std::complex<double>> one{{3, -4}};
+        bareFFT(one);
+        QCOMPARE(one[0], std::complex<double>(3, -4));
+        std::vector<std::complex<double>> two{{1, 2}, {5, -7}};
+        bareFFT(two);
+        QCOMPARE(two[0], std::complex<double>(6, -5));
+        QCOMPARE(two[1], std::complex<double>(-4, 9));
+    }
+
+    void bareFFTMatchesReference_data()
+    {
+        QTest::addColumn<int>("length");
+        for (int n : {4, 8, 16, 32, 128, 512, 2048, 4096, 8192})
+            QTest::addRow("%d points", n) << n;
+    }
+
+    void bareFFTMatchesReference()
+    {
+        QFETCH(int, length);
+        std::mt19937 random(length);
+        std::uniform_real_distribution<double> uniform(-1, 1);
+        CArray x(length);
+        for (auto& v : x)
+            v = {uniform(random), uniform(random)};
+        CArray expected = x;
+        referenceFFT(expected);
+        bareFFT(x);
+        for (int k = 0; k < length; ++k)
+            QVERIFY2(std::abs(x[k] - expected[k]) < 1e-12 * length, qPrintable(QString::number(k)));
+    }
+
+    void transformRealMatchesReference()
+    {
+        OxFFTCalc calc;
+        std::vector<double> samples = whiteNoise(4096, 1.0, 3);
+        std::vector<std::complex<double>> bins(2049);
+        calc.transformReal(samples.data(), bins.data());
+        CArray expected(samples.begin(), samples.end());
+        referenceFFT(expected);
+        for (int k = 0; k <= 2048; ++k)
+            QVERIFY2(std::abs(bins[k] - expected[k]) < 1e-10, qPrintable(QString::number(k)));
+    }
+
+    // Every spectrum equals the plain algorithm's bin for bin.
+    void spectrumMatchesReference_data()
+    {
+        QTest::addColumn<std::vector<double>>("left");
+        QTest::addColumn<std::vector<double>>("right");
+        QTest::addColumn<int>("saturatedBin");  // a bin that must show 1, or -1
+        QTest::addColumn<bool>("silent");
+        const std::vector<double> none;
+        QTest::addRow("silence") << std::vector<double>(4096, 0.0) << none << -1 << true;
+        QTest::addRow("one frame") << std::vector<double>{0.5} << none << -1 << true;
+        QTest::addRow("right channel alone") << none << tone(4096, 1000, 0.9) << -1 << true;
+        QTest::addRow("right channel alone, left silent")
+            << std::vector<double>(4096, 0.0) << whiteNoise(4096, 0.9, 4) << -1 << true;
+        QTest::addRow("full-scale sine at bin 100")
+            << tone(4096, 100 * Rate / 4096, 0.99997) << none << 100 << false;
+        QTest::addRow("sine between bins") << tone(4096, 1234.5, 0.5) << none << -1 << false;
+        QTest::addRow("quiet sine") << tone(4096, 440, 0.002) << none << -1 << false;
+        std::vector<double> square(4096);
+        for (int i = 0; i < 4096; ++i)
+            square[i] = (i / 64) % 2 ? -1.0 : 0.99997;
+        QTest::addRow("full-scale square") << square << none << 32 << false;
+        QTest::addRow("white noise") << whiteNoise(4096, 1.0, 1) << whiteNoise(4096, 1.0, 2) << -1 << false;
+        QTest::addRow("quiet noise") << whiteNoise(4096, 0.05, 5) << none << -1 << false;
+        QTest::addRow("music, chord attack") << music(4096, 0, 11) << music(4096, 300, 12) << -1 << false;
+        QTest::addRow("music, drum hit") << music(4096, 22050, 13) << none << -1 << false;
+        QTest::addRow("music, decay") << music(4096, 52000, 14) << none << -1 << false;
+        QTest::addRow("1000 frames, zero-padded") << music(1000, 8000, 15) << none << -1 << false;
+        QTest::addRow("10000 frames, first 4096 used") << music(10000, 30000, 16) << none << -1 << false;
+        QTest::addRow("1152 frames of an MP3 buffer") << tone(1152, 3000, 0.7) << none << -1 << false;
+    }
+
+    void spectrumMatchesReference()
+    {
+        QFETCH(std::vector<double>, left);
+        QFETCH(std::vector<double>, right);
+        QFETCH(int, saturatedBin);
+        QFETCH(bool, silent);
+        if (right.size() > left.size())
+            left.resize(right.size(), 0.0);
+        const std::vector<double> leftAsRead = quantised(left, 16);
+        OxFFTCalc calc;
+        const OxValVec spectrum = analyse(calc, stereo16(left, right));
+        QCOMPARE(spectrum.size(), 2048);
+        const OxValVec expected = referenceSpectrum(leftAsRead);
+        QVERIFY2(maxDifference(spectrum, expected) <= 1e-6,
+                 qPrintable(QString::number(maxDifference(spectrum, expected))));
+        const bool allZero = std::all_of(spectrum.begin(), spectrum.end(), [](float v) { return v == 0.0f; });
+        QCOMPARE(allZero, silent);
+        if (saturatedBin >= 0)
+            QCOMPARE(spectrum[saturatedBin], 1.0f);
+        for (float v : spectrum)
+            QVERIFY(v >= 0.0f && v <= 1.0f);
+        QCOMPARE(calc.spectrum(), spectrum);
+    }
+
+    // The first channel of every supported sample format and channel count gives the same
+    // spectrum; values are chosen so that every format holds them exactly.
+    void formats_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("extraBytes");
+        const int le = QAudioFormat::LittleEndian, be = QAudioFormat::BigEndian;
+        const int s = QAudioFormat::SignedInt, u = QAudioFormat::UnSignedInt, f = QAudioFormat::Float;
+        QTest::addRow("signed 8-bit stereo") << s << 8 << le << 2 << 0;
+        QTest::addRow("unsigned 8-bit mono") << u << 8 << le << 1 << 0;
+        QTest::addRow("unsigned 8-bit stereo") << u << 8 << le << 2 << 0;
+        QTest::addRow("signed 16-bit mono") << s << 16 << le << 1 << 0;
+        QTest::addRow("signed 16-bit big-endian stereo") << s << 16 << be << 2 << 0;
+        QTest::addRow("signed 16-bit 5.1") << s << 16 << le << 6 << 0;
+        QTest::addRow("unsigned 16-bit stereo") << u << 16 << le << 2 << 0;
+        QTest::addRow("signed 32-bit stereo") << s << 32 << le << 2 << 0;
+        QTest::addRow("signed 32-bit big-endian mono") << s << 32 << be << 1 << 0;
+        QTest::addRow("unsigned 32-bit stereo") << u << 32 << le << 2 << 0;
+        QTest::addRow("float stereo (Vorbis)") << f << 32 << le << 2 << 0;
+        QTest::addRow("float big-endian mono") << f << 32 << be << 1 << 0;
+        QTest::addRow("float 3 channels") << f << 32 << le << 3 << 0;
+        QTest::addRow("double stereo") << f << 64 << le << 2 << 0;
+        QTest::addRow("signed 16-bit stereo, half a frame at the end") << s << 16 << le << 2 << 2;
+        QTest::addRow("float stereo, 7 stray bytes at the end") << f << 32 << le << 2 << 7;
+    }
+
+    void formats()
+    {
+        QFETCH(int, type);
+        QFETCH(int, bits);
+        QFETCH(int, order);
+        QFETCH(int, channels);
+        QFETCH(int, extraBytes);
+        const QAudioFormat format =
+            audioFormat(QAudioFormat::SampleType(type), bits, channels, QAudioFormat::Endian(order));
+        const std::vector<double> first = quantised(music(3000, 20000, 21), 8);
+        OxFFTCalc calc;
+        const OxValVec spectrum = analyse(calc, makeBuffer(first, format, extraBytes));
+        const OxValVec expected = referenceSpectrum(first);
+        QVERIFY(std::any_of(expected.begin(), expected.end(), [](float v) { return v > 0.5f; }));
+        QVERIFY2(maxDifference(spectrum, expected) <= 1e-6,
+                 qPrintable(QString::number(maxDifference(spectrum, expected))));
+    }
+
+    void floatSamplesOutsideRange()
+    {
+        // Overshoot is clipped, NaN is silence: the spectrum stays finite and in [0, 1].
+        std::vector<double> first = tone(4096, 500, 1.5);
+        first[100] = NAN;
+        first[200] = INFINITY;
+        first[300] = -INFINITY;
+        std::vector<double> clipped = first;
+        for (double& v : clipped)
+            v = std::isnan(v) ? 0.0 : std::clamp(v, -1.0, 1.0 - 1.0 / 16777216);
+        OxFFTCalc calc;
+        const OxValVec spectrum = analyse(calc, makeBuffer(first, audioFormat(QAudioFormat::Float, 32, 2)));
+        QVERIFY(maxDifference(spectrum, referenceSpectrum(clipped)) <= 1e-6);
+    }
+
+    void dropped_data()
+    {
+        QTest::addColumn<QAudioFormat>("format");
+        QTest::addRow("unknown sample type") << audioFormat(QAudioFormat::Unknown, 16, 2);
+        QTest::addRow("invalid format") << QAudioFormat();
+        QTest::addRow("no sample rate") << [] {
+            QAudioFormat format = audioFormat(QAudioFormat::SignedInt, 16, 2);
+            format.setSampleRate(-1);
+            return format;
+        }();
+        QTest::addRow("24-bit samples") << audioFormat(QAudioFormat::SignedInt, 24, 2);
+        QTest::addRow("12-bit samples") << audioFormat(QAudioFormat::SignedInt, 12, 2);
+        QTest::addRow("16-bit float") << audioFormat(QAudioFormat::Float, 16, 2);
+        QTest::addRow("no channels") << audioFormat(QAudioFormat::SignedInt, 16, 0);
+    }
+
+    void dropped()
+    {
+        QFETCH(QAudioFormat, format);
+        OxFFTCalc calc;
+        QSignalSpy spy(&calc, &OxFFTCalc::spectrumReady);
+        calc.onAudioProbed(QAudioBuffer(QByteArray(4096 * 8, '\x40'), format));
+        calc.onAudioProbed(QAudioBuffer());
+        QCOMPARE(spy.count(), 0);
+    }
+
+    void buffersDoNotCarryOver()
+    {
+        OxFFTCalc calc;
+        analyse(calc, stereo16(whiteNoise(4096, 1.0, 9)));
+        const OxValVec afterShort = analyse(calc, stereo16(tone(500, 800, 0.5)));
+        QVERIFY(maxDifference(afterShort, referenceSpectrum(quantised(tone(500, 800, 0.5), 16))) <= 1e-6);
+        const OxValVec silent = analyse(calc, stereo16(std::vector<double>(10, 0.0)));
+        QCOMPARE(silent.size(), 2048);
+        QVERIFY(std::all_of(silent.begin(), silent.end(), [](float v) { return v == 0.0f; }));
+    }
+
+#ifdef TONVIK_COUNTS_ALLOCATIONS
+    void analysisAllocatesNothing()
+    {
+        OxFFTCalc calc;
+        const QAudioBuffer loud = stereo16(music(4096, 22050, 31));
+        const QAudioBuffer floats =
+            makeBuffer(quantised(music(1024, 100, 32), 8), audioFormat(QAudioFormat::Float, 32, 2));
+        calc.onAudioProbed(loud);
+        // A receiver still holds the last spectrum, as a queued connection does.
+        const OxValVec held = calc.spectrum();
+        for (const QAudioBuffer& buffer : {floats, loud}) {
+            allocations = 0;
+            countAllocations = true;
+            calc.onAudioProbed(buffer);
+            countAllocations = false;
+            QCOMPARE(allocations, 0);
+        }
+        QCOMPARE(held, calc.spectrum());
+        QVERIFY(maxDifference(held, referenceSpectrum(quantised(music(4096, 22050, 31), 16))) <= 1e-6);
+    }
+#endif
+
+    // As the player page uses it: in a worker thread, buffers in and spectra out queued, by the
+    // type names of the signatures.
+    void worksInWorkerThread()
+    {
+        oxRegisterValVec();
+        QThread thread;
+        OxFFTCalc calc;
+        calc.moveToThread(&thread);
+        Sender sender;
+        QVERIFY(connect(&sender, SIGNAL(audioBufferProbed(QAudioBuffer)), &calc,
+                        SLOT(onAudioProbed(QAudioBuffer))));
+        Receiver receiver;
+        QVERIFY(connect(&calc, SIGNAL(spectrumReady(OxValVec)), &receiver, SLOT(onSpectrumReady(OxValVec))));
+        thread.start();
+        const std::vector<double> first = music(4096, 11025, 41);
+        const std::vector<double> second = tone(2000, 5000, 0.9);
+        emit sender.audioBufferProbed(stereo16(first));
+        emit sender.audioBufferProbed(stereo16(second));
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.spectra.size(), 2, 20000);
+        thread.quit();
+        QVERIFY(thread.wait(20000));
+        QVERIFY(maxDifference(receiver.spectra[0], referenceSpectrum(quantised(first, 16))) <= 1e-6);
+        QVERIFY(maxDifference(receiver.spectra[1], referenceSpectrum(quantised(second, 16))) <= 1e-6);
+        QVERIFY(receiver.spectra[0] != receiver.spectra[1]);
+    }
+};
+
+TONVIK_TEST_MAIN(TestOxFFTCalc)
+#include "tst_oxfftcalc.moc"

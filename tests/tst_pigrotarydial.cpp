@@ -1,0 +1,246 @@
+#include "dial/pigpio.h"
+#include "dial/pigrotarydial.h"
+#include "support/fakepigpiod.h"
+#include "support/testmain.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+constexpr unsigned LeftA = 27, LeftB = 22, LeftButton = 17;
+constexpr unsigned RightA = 13, RightB = 6, RightButton = 5;
+const QVector<unsigned> AllLines = {LeftA, LeftB, LeftButton, RightA, RightB, RightButton};
+
+uint32_t maskOf(std::initializer_list<unsigned> lines)
+{
+    uint32_t mask = 0;
+    for (unsigned line : lines)
+        mask |= 1u << line;
+    return mask;
+}
+
+// The set-up and tear-down commands as text, in the order they reached the daemon.
+QStringList lineCommands(const QVector<FakePigpiod::Request>& requests)
+{
+    QStringList result;
+    for (const FakePigpiod::Request& request : requests) {
+        const char* name = request.cmd == FakePigpiod::MODES ? "MODES"
+                           : request.cmd == FakePigpiod::PUD ? "PUD"
+                           : request.cmd == FakePigpiod::FG  ? "FG"
+                                                             : nullptr;
+        if (name)
+            result << QStringLiteral("%1 %2 %3").arg(QLatin1String(name)).arg(request.p1).arg(request.p2);
+    }
+    return result;
+}
+
+// Records a dial's signals in the GUI thread, where they arrive queued as in the program.
+class DialRecorder : public QObject
+{
+public:
+    explicit DialRecorder(PiGRotaryDial* dial)
+    {
+        connect(dial, &PiGRotaryDial::deltaChanged, this, [this](int step) { steps << step; });
+        connect(dial, &PiGRotaryDial::clicked, this, [this] { ++clicks; });
+    }
+    QList<int> steps;
+    int clicks = 0;
+};
+
+QList<int> deltas(const QSignalSpy& spy)
+{
+    QList<int> result;
+    for (const QList<QVariant>& arguments : spy)
+        result << arguments.at(0).toInt();
+    return result;
+}
+}  // namespace
+
+class TestPiGRotaryDial : public QObject
+{
+    Q_OBJECT
+
+    FakePigpiod _daemon;
+
+    // One detent on the left encoder as the contacts make it: line B's level when A rises gives
+    // the direction.
+    void detent(int direction)
+    {
+        if (direction > 0) {
+            _daemon.setLevel(LeftB, 0);
+            _daemon.setLevel(LeftA, 0);
+            _daemon.setLevel(LeftB, 1);
+            _daemon.setLevel(LeftA, 1);
+        } else {
+            _daemon.setLevel(LeftA, 0);
+            _daemon.setLevel(LeftB, 0);
+            _daemon.setLevel(LeftA, 1);
+            _daemon.setLevel(LeftB, 1);
+        }
+    }
+
+    void pressAndRelease(unsigned line)
+    {
+        _daemon.setLevel(line, 0);
+        _daemon.setLevel(line, 1);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_daemon.isListening());
+        for (unsigned line : AllLines)
+            _daemon.setLevel(line, 1);  // idle contacts and released buttons read high
+        _daemon.exportAddress();
+        QTest::ignoreMessage(QtDebugMsg, " -- PiGPIO::PiGPIO():  0");
+        QCOMPARE(PiGPIO::Instance()._handle, 0);
+        QCOMPARE(_daemon.connectionCount(), 2);
+        const QVector<FakePigpiod::Request> noib = _daemon.requests(FakePigpiod::NOIB);
+        QCOMPARE(noib.size(), 1);
+        QCOMPARE(noib.at(0).connection, 1);  // the second socket carries the reports
+        QCOMPARE(_daemon.requests(FakePigpiod::BR1).size(), 1);
+    }
+
+    void twoDialsSetUpTheirLinesOnOneConnection()
+    {
+        _daemon.clearRequests();
+        PiGRotaryDial left(LeftA, LeftB, LeftButton);
+        PiGRotaryDial right(RightA, RightB, RightButton);
+
+        const QStringList expected = {"MODES 27 0", "MODES 22 0", "MODES 17 0", "PUD 27 2",   "PUD 22 2",
+                                      "PUD 17 2",   "FG 27 1000", "FG 22 1000", "FG 17 1000", "MODES 13 0",
+                                      "MODES 6 0",  "MODES 5 0",  "PUD 13 2",   "PUD 6 2",    "PUD 5 2",
+                                      "FG 13 1000", "FG 6 1000",  "FG 5 1000"};
+        QCOMPARE(lineCommands(_daemon.requests()), expected);
+        QCOMPARE(_daemon.notifyMask(), maskOf({LeftA, LeftB, LeftButton, RightA, RightB, RightButton}));
+        QCOMPARE(_daemon.connectionCount(), 2);
+        QVERIFY(_daemon.requests(FakePigpiod::NOIB).isEmpty());
+    }
+
+    void destructionCancelsCallbacksAndSwitchesFiltersOff()
+    {
+        auto left = std::make_unique<PiGRotaryDial>(LeftA, LeftB, LeftButton);
+        {
+            PiGRotaryDial right(RightA, RightB, RightButton);
+            _daemon.clearRequests();
+        }
+        QCOMPARE(lineCommands(_daemon.requests()), QStringList({"FG 13 0", "FG 6 0", "FG 5 0"}));
+        QCOMPARE(_daemon.notifyMask(), maskOf({LeftA, LeftB, LeftButton}));
+
+        _daemon.clearRequests();
+        left.reset();
+        QCOMPARE(lineCommands(_daemon.requests()), QStringList({"FG 27 0", "FG 22 0", "FG 17 0"}));
+        QCOMPARE(_daemon.notifyMask(), 0u);
+
+        // Had a callback survived, the library would refuse to register the same lines again.
+        PiGRotaryDial again(LeftA, LeftB, LeftButton);
+        DialRecorder recorder(&again);
+        detent(+1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({1}), 5000);
+    }
+
+    void glitchFilterIsAppliedToAllThreeLines()
+    {
+        PiGRotaryDial dial(RightA, RightB, RightButton);
+        _daemon.clearRequests();
+        dial.setGlitchFilter(1000);
+        QVERIFY(lineCommands(_daemon.requests()).isEmpty());
+        dial.setGlitchFilter(300);
+        QCOMPARE(lineCommands(_daemon.requests()), QStringList({"FG 13 300", "FG 6 300", "FG 5 300"}));
+    }
+
+    // Edges as the library hands them to the callback: line (A, B or P for the button) and level,
+    // 2 being the daemon's watchdog timeout.
+    void decoder_data()
+    {
+        QTest::addColumn<QString>("edges");
+        QTest::addColumn<QList<int>>("steps");
+        QTest::addColumn<int>("clicks");
+        QTest::addRow("A rises, B never seen: -1") << "A1" << QList<int>{-1} << 0;
+        QTest::addRow("A rises, B last high: +1") << "B1 A1" << QList<int>{1} << 0;
+        QTest::addRow("A rises, B last low: -1") << "B1 B0 A1" << QList<int>{-1} << 0;
+        QTest::addRow("A falls: nothing") << "B1 A0" << QList<int>{} << 0;
+        QTest::addRow("B alone: nothing") << "B0 B1 B0" << QList<int>{} << 0;
+        QTest::addRow("one detent each way") << "B0 A0 B1 A1 A0 B0 A1 B1" << QList<int>{1, -1} << 0;
+        QTest::addRow("each rise of A is a step") << "B1 A1 A0 A1 A1" << QList<int>{1, 1, 1} << 0;
+        QTest::addRow("watchdog on A is no rise") << "B1 A0 A2" << QList<int>{} << 0;
+        QTest::addRow("watchdog on B keeps its level") << "B0 B2 A1" << QList<int>{-1} << 0;
+        QTest::addRow("press and release: one click") << "P0 P1" << QList<int>{} << 1;
+        QTest::addRow("release without press: nothing") << "P1" << QList<int>{} << 0;
+        QTest::addRow("press never released: nothing") << "P0" << QList<int>{} << 0;
+        QTest::addRow("press, press, release: one click") << "P0 P0 P1" << QList<int>{} << 1;
+        QTest::addRow("press, release, release: one click") << "P0 P1 P1" << QList<int>{} << 1;
+        QTest::addRow("watchdog while pressed is no release") << "P0 P2" << QList<int>{} << 0;
+        QTest::addRow("two presses and releases: two clicks") << "P0 P1 P0 P1" << QList<int>{} << 2;
+        QTest::addRow("button edges leave the steps alone") << "B1 P0 A1 P1" << QList<int>{1} << 1;
+    }
+
+    void decoder()
+    {
+        QFETCH(QString, edges);
+        QFETCH(QList<int>, steps);
+        QFETCH(int, clicks);
+        PiGRotaryDial dial(LeftA, LeftB, LeftButton);
+        QSignalSpy stepSpy(&dial, &PiGRotaryDial::deltaChanged);
+        QSignalSpy clickSpy(&dial, &PiGRotaryDial::clicked);
+        for (int step : steps)
+            QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("###### EMIT:  %1").arg(step)));
+        for (const QString& edge : edges.split(' ')) {
+            const unsigned line = edge[0] == 'A' ? LeftA : edge[0] == 'B' ? LeftB : LeftButton;
+            PiGRotaryDial::PiGPIOPulse(0, line, unsigned(edge[1].digitValue()), 0, &dial);
+        }
+        QCOMPARE(deltas(stepSpy), steps);
+        QCOMPARE(clickSpy.count(), clicks);
+    }
+
+    void edgesFromTheDaemonArriveQueuedInTheGuiThread()
+    {
+        PiGRotaryDial dial(LeftA, LeftB, LeftButton);
+        std::atomic<QThread*> emittingThread{nullptr};
+        connect(
+            &dial, &PiGRotaryDial::deltaChanged, &dial, [&] { emittingThread = QThread::currentThread(); },
+            Qt::DirectConnection);
+        QThread* receivingThread = nullptr;
+        DialRecorder recorder(&dial);
+        connect(&dial, &PiGRotaryDial::deltaChanged, &recorder,
+                [&] { receivingThread = QThread::currentThread(); });
+
+        detent(+1);
+        detent(-1);
+        detent(-1);
+        pressAndRelease(LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.clicks, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({1, -1, -1}), 5000);
+        QVERIFY(emittingThread.load() != nullptr);
+        QVERIFY(emittingThread.load() != thread());
+        QCOMPARE(receivingThread, thread());
+    }
+
+    void watchdogReportsChangeNothing()
+    {
+        PiGRotaryDial dial(LeftA, LeftB, LeftButton);
+        DialRecorder recorder(&dial);
+        _daemon.setLevel(LeftA, 0);
+        _daemon.setLevel(LeftButton, 0);
+        for (unsigned line : {LeftA, LeftB, LeftButton})
+            _daemon.sendWatchdog(line);
+        // Reports arrive in order: once the release below is seen, the watchdogs were handled.
+        _daemon.setLevel(LeftButton, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.clicks, 1, 5000);
+        QVERIFY(recorder.steps.isEmpty());
+        _daemon.setLevel(LeftA, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({-1}),
+                                  5000);  // B's watchdog was not taken for a level
+    }
+
+    void oneConnectionForTheWholeRun()
+    {
+        QCOMPARE(_daemon.connectionCount(), 2);
+        QCOMPARE(_daemon.openConnectionCount(), 2);
+    }
+};
+
+TONVIK_TEST_MAIN(TestPiGRotaryDial)
+#include "tst_pigrotarydial.moc"
