@@ -4,6 +4,7 @@
 #include "framework/oxcontrol.h"
 #include "framework/oxradiobutton.h"
 #include "pages/oxalarmcontrol.h"
+#include "pages/oxplayercontrol.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -49,7 +50,7 @@ Tonvik::Tonvik() : QWidget(nullptr), _keyBar(nullptr)
 Tonvik::~Tonvik()
 {
     qApp->removeEventFilter(this);
-    // player page: _playerControl->stopPlaying();
+    _playerControl->stopPlaying();
     // dials: delete _dialLeft; delete _dialRight;
     for (OxControl* page : qAsConst(_controls))
         delete page;
@@ -86,12 +87,12 @@ void Tonvik::setupControls()
     _buttonPause->hide();
 
     // Pages, in this order: player, alarm (station list, songs and USB pages come later).
-    // player page: _playerControl = new OxPlayerControl(this, &_settings);
+    _playerControl = new OxPlayerControl(this, &_settings);
 
     _alarmControl = new OxAlarmControl(this, &_settings);
 
     // The map in id order; Pause, Stop and Back are commands without a page of their own.
-    addControl(0, nullptr);  // player page: _playerControl
+    addControl(0, _playerControl);
 
     addControl(1, nullptr);
     addControl(2, nullptr);
@@ -113,7 +114,11 @@ void Tonvik::setupConnections()
     // clicked() and deltaChanged(int) of each to onLeft…/onRight… slots.
 
     qRegisterMetaType<QMediaPlayer::State>("QMediaPlayer::State");
-    // player page: stateChanged(QMediaPlayer::State) -> onPlayingChanged(QMediaPlayer::State)
+    connect(_playerControl, SIGNAL(stateChanged(QMediaPlayer::State)), this,
+            SLOT(onPlayingChanged(QMediaPlayer::State)));
+    // A drag on the volume bar sets the master volume once, when it ends.
+    connect(_volumeWidget, &OxVolumeWidget::valueDragged, _playerControl,
+            &OxPlayerControl::onDialDeltaChanged);
 
     connect(_alarmControl, SIGNAL(playCurrentUrl()), this, SLOT(onPlayCurrentUrl()));
 
@@ -132,7 +137,7 @@ void Tonvik::setupDefaults()
     if (!_settings.contains(QStringLiteral("DefaultSender")))
         _settings.setValue(QStringLiteral("DefaultSender"), defaultStationLine());
     _current = OxUrl(_settings.value(QStringLiteral("DefaultSender")).toString(), 20);
-    // player page: _playerControl->setUrl(_current.url);
+    _playerControl->setUrl(_current.url);
     _currentTitle->setText(_current.title);
 
     if (_settings.value(QStringLiteral("SongsPath")).toString().isEmpty()) {
@@ -176,20 +181,20 @@ void Tonvik::onChangeState(int id)
     switch (id) {
     case 0:
         showTitleText(false);
-        // player page: _playerControl->togglePlaying(true);
+        _playerControl->togglePlaying(true);
         _buttonPlay->hide();
         _buttonPause->show();
         break;
     case 1:
         showTitleText(true);
-        // player page: _playerControl->togglePlaying(false);
+        _playerControl->togglePlaying(false);
         _buttonPlay->show();
         _buttonPause->hide();
         target = 0;
         break;
     case 2:
         showTitleText(false);
-        // player page: _playerControl->stopPlaying();
+        _playerControl->stopPlaying();
         _buttonPlay->show();
         _buttonPause->hide();
         target = 3;
@@ -261,7 +266,8 @@ void Tonvik::onRightDeltaChanged(int delta)
 {
     noteUserActivity();
     _volumeWidget->onDialDeltaChanged(delta);
-    // player page: its volume follows the step.
+    // The player takes an absolute level: the bar's, once the bar has taken the step.
+    _playerControl->onDialDeltaChanged(_volumeWidget->value());
 }
 
 void Tonvik::onPlayingChanged(QMediaPlayer::State state)
@@ -277,7 +283,7 @@ void Tonvik::onPlayingChanged(QMediaPlayer::State state)
 
 void Tonvik::onPlayCurrentUrl()
 {
-    // player page: _playerControl->setUrl(_current.url);
+    _playerControl->setUrl(_current.url);
     onChangeState(0);
 }
 
