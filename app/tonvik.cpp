@@ -1,9 +1,13 @@
 #include "app/tonvik.h"
 
 #include "app/readresource.h"
+#include "dial/oxdummypushdial.h"
+#include "dial/pigpio.h"
+#include "dial/pigrotarydial.h"
 #include "framework/oxcontrol.h"
 #include "framework/oxradiobutton.h"
 #include "pages/oxalarmcontrol.h"
+#include "pages/oxclockcontrol.h"
 #include "pages/oxplayercontrol.h"
 
 #include <QApplication>
@@ -51,7 +55,10 @@ Tonvik::~Tonvik()
 {
     qApp->removeEventFilter(this);
     _playerControl->stopPlaying();
-    // dials: delete _dialLeft; delete _dialRight;
+    delete _dialLeft;
+    _dialLeft = nullptr;
+    delete _dialRight;
+    _dialRight = nullptr;
     for (OxControl* page : qAsConst(_controls))
         delete page;
     _controls.clear();
@@ -97,7 +104,7 @@ void Tonvik::setupControls()
     addControl(1, nullptr);
     addControl(2, nullptr);
 
-    addControl(3, nullptr);  // clock page: new OxClockControl(this, &_settings)
+    addControl(3, new OxClockControl(this, &_settings));
 
     addControl(4, _alarmControl);
 
@@ -110,8 +117,22 @@ void Tonvik::setupControls()
 
 void Tonvik::setupConnections()
 {
-    // dials: the left PiGRotaryDial(27, 22, 17, this) and the right (13, 6, 5, this), then
-    // clicked() and deltaChanged(int) of each to onLeft…/onRight… slots.
+    _dialLeft = new PiGRotaryDial(27, 22, 17, this);
+    _dialRight = new PiGRotaryDial(13, 6, 5, this);
+    connect(_dialLeft, SIGNAL(clicked()), this, SLOT(onLeftButtonClicked()));
+    connect(_dialLeft, SIGNAL(deltaChanged(int)), this, SLOT(onLeftDeltaChanged(int)));
+    connect(_dialRight, SIGNAL(clicked()), this, SLOT(onRightButtonClicked()));
+    connect(_dialRight, SIGNAL(deltaChanged(int)), this, SLOT(onRightDeltaChanged(int)));
+    // Without the daemon the dials never report: the on-screen dials beside the window stand in.
+    if (PiGPIO::Instance()._handle < 0) {
+        connect(&_dummyDialDialog, SIGNAL(leftDeltaChanged(int)), this, SLOT(onLeftDeltaChanged(int)));
+        connect(&_dummyDialDialog, SIGNAL(rightDeltaChanged(int)), this, SLOT(onRightDeltaChanged(int)));
+        connect(_dummyDialDialog.leftDial()->pushButton(), SIGNAL(clicked()), this,
+                SLOT(onLeftButtonClicked()));
+        connect(_dummyDialDialog.rightDial()->pushButton(), SIGNAL(clicked()), this,
+                SLOT(onRightButtonClicked()));
+        _dummyDialDialog.showBeside(this);
+    }
 
     qRegisterMetaType<QMediaPlayer::State>("QMediaPlayer::State");
     connect(_playerControl, SIGNAL(stateChanged(QMediaPlayer::State)), this,

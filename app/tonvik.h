@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/oxurl.h"
+#include "dial/oxdummydialdialog.h"
 #include "framework/oxdialbuttongroup.h"
 #include "ui_tonvik.h"
 
@@ -14,6 +15,7 @@ class OxAlarmControl;
 class OxControl;
 class OxDialHandler;
 class OxPlayerControl;
+class PiGRotaryDial;
 
 // The main window: builds the whole radio, shows one page at a time and routes the dials.
 class Tonvik : public QWidget, private Ui_TonvikWidget
@@ -71,7 +73,9 @@ private:
     OxUrl _current;
     QString _titleStyle;
     QTimer _idleTimer;
-    // dials: OxDummyDialDialog _dummyDialDialog; PiGRotaryDial* _dialLeft/_dialRight = nullptr;
+    OxDummyDialDialog _dummyDialDialog;  // the on-screen dials, for a machine without the daemon
+    PiGRotaryDial* _dialLeft = nullptr;
+    PiGRotaryDial* _dialRight = nullptr;
     QSettings _settings;
     OxDialButtonGroup _keyBar;
     QMap<int, OxControl*> _controls;

@@ -49,6 +49,10 @@ PiGRotaryDial::PiGRotaryDial(unsigned pinA, unsigned pinB, unsigned pinButton, Q
     set_glitch_filter(_handle, _pinB, _glitchFilter);
     set_glitch_filter(_handle, _pinButton, _glitchFilter);
 
+    // The library indexes its tables with the handle in callback_ex without checking it: with a
+    // failed connection there is nothing to listen to, and the call would crash.
+    if (_handle < 0)
+        return;
     {
         std::lock_guard<std::mutex> guard(liveDialsLock());
         liveDials().insert(this);

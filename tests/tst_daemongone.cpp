@@ -1,7 +1,11 @@
+#include "app/oxsystem.h"
+#include "app/tonvik.h"
 #include "dial/pigpio.h"
 #include "dial/pigrotarydial.h"
+#include "framework/oxradiobutton.h"
 #include "support/fakepigpiod.h"
 #include "support/testmain.h"
+#include "widgets/oxvolumewidget.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -10,7 +14,7 @@
 #include <memory>
 
 namespace {
-constexpr unsigned LineA = 27, LineB = 22, LineButton = 17;
+constexpr unsigned RightA = 13, RightB = 6;
 
 double processCpuSeconds()
 {
@@ -21,37 +25,44 @@ double processCpuSeconds()
 }  // namespace
 
 // The daemon closing its sockets while the program runs: nothing crashes, nothing spins, and the
-// event loop keeps serving.
+// window keeps working by touch.
 class TestDaemonGone : public QObject
 {
     Q_OBJECT
 
     FakePigpiod _daemon;
-    std::unique_ptr<PiGRotaryDial> _dial;
+    std::unique_ptr<Tonvik> _window;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(_daemon.isListening());
-        for (unsigned line : {LineA, LineB, LineButton})
+        for (unsigned line : {27u, 22u, 17u, 13u, 6u, 5u})
             _daemon.setLevel(line, 1);
         _daemon.exportAddress();
-        _dial = std::make_unique<PiGRotaryDial>(LineA, LineB, LineButton);
+        OxSystem::setShellRunner([](const QByteArray&) { return 0; });
+        _window = std::make_unique<Tonvik>();
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
         QVERIFY(PiGPIO::Instance()._handle >= 0);
-        int clicks = 0;
-        QObject receiver;
-        connect(_dial.get(), &PiGRotaryDial::clicked, &receiver, [&] { ++clicks; });
-        _daemon.setLevel(LineButton, 0);
-        _daemon.setLevel(LineButton, 1);
-        QTRY_COMPARE_WITH_TIMEOUT(clicks, 1, 5000);
+
+        // The dials work before the daemon goes.
+        const OxVolumeWidget* volume = _window->findChild<OxVolumeWidget*>("_volumeWidget");
+        QVERIFY(volume);
+        const int before = volume->value();
+        _daemon.setLevel(RightB, 0);
+        _daemon.setLevel(RightA, 0);
+        _daemon.setLevel(RightB, 1);
+        _daemon.setLevel(RightA, 1);
+        QTRY_COMPARE(volume->value(), before + 1);
     }
 
-    void eventLoopStaysIdleAfterTheDaemonCloses()
+    void windowStaysIdleAndWorksByTouch()
     {
         _daemon.closeAll();
         QTRY_COMPARE(_daemon.openConnectionCount(), 0);
 
-        // Two seconds of event loop: timers still fire, and the process sleeps through it.
+        // Two seconds of event loop: timers still fire, and the process mostly sleeps.
         int ticks = 0;
         QTimer tick;
         connect(&tick, &QTimer::timeout, [&] { ++ticks; });
@@ -67,6 +78,9 @@ private slots:
         qInfo("CPU %.3f s over %.3f s after the daemon closed", cpu, seconds);
         QVERIFY(ticks >= 10);
         QVERIFY2(cpu < 0.2 * seconds, qPrintable(QStringLiteral("CPU %1 s").arg(cpu)));
+
+        QTest::mouseClick(_window->findChild<OxRadioButton*>("_buttonAlarm"), Qt::LeftButton);
+        QCOMPARE(_window->currentState(), 4);
     }
 
     void daemonCallsFailQuietly()
@@ -74,8 +88,8 @@ private slots:
         // Each of these writes to the closed sockets; without SIGPIPE ignored the process would end.
         QElapsedTimer wall;
         wall.start();
-        _dial.reset();
-        PiGRotaryDial again(LineA, LineB, LineButton);
+        _window.reset();
+        PiGRotaryDial again(27, 22, 17);
         again.setGlitchFilter(500);
         QVERIFY(wall.elapsed() < 10000);  // no call waits for an answer that cannot come
     }

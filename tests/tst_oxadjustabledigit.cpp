@@ -2,6 +2,8 @@
 
 #include "support/testmain.h"
 
+#include <QFontDatabase>
+
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
@@ -70,6 +72,12 @@ class TestOxAdjustableDigit : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Draw with the card face the program registers at start.
+        QVERIFY(QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/gradogradoonf.regular.ttf")) >= 0);
+    }
+
     void setValueReportsEveryValueAndEveryOverflow_data()
     {
         QTest::addColumn<int>("start");
@@ -255,6 +263,7 @@ private slots:
     void glyphsAreSmallerThanOnTheClock()
     {
         auto adjustable = makeDigit(0, 99, 8);
+        adjustable->resize(254, 215);  // tall enough that neither face touches the edge
         OxFlipDigit clock;
         clock.resize(adjustable->size());
         clock.setValue(8);

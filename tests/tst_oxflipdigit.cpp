@@ -2,6 +2,8 @@
 
 #include "support/testmain.h"
 
+#include <QFontDatabase>
+
 #include <QPainter>
 
 namespace {
@@ -133,6 +135,12 @@ class TestOxFlipDigit : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Draw with the card face the program registers at start.
+        QVERIFY(QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/gradogradoonf.regular.ttf")) >= 0);
+    }
+
     void startsAsAStillCardAtZero()
     {
         OxFlipDigit digit;
@@ -270,20 +278,27 @@ private slots:
     void everyFrameMatchesTheDrawingRules_data()
     {
         QTest::addColumn<OxFlipDigit::FlipMode>("mode");
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("frame");
-        const QList<int> frames{0, 1, 10, 25, 49, 50, 51, 60, 75, 99};
-        for (int f : frames) {
-            QTest::addRow("slide %d", f) << OxFlipDigit::Slide << f;
-            QTest::addRow("flip %d", f) << OxFlipDigit::Flip << f;
-            QTest::addRow("rotate %d", f) << OxFlipDigit::Rotate << f;
-        }
+        const QList<QSize> sizes{{254, 215}, {101, 77}};
+        for (const QSize& size : sizes)
+            for (int f = 0; f < 100; ++f) {
+                QTest::addRow("slide %dx%d frame %d", size.width(), size.height(), f)
+                    << OxFlipDigit::Slide << size << f;
+                QTest::addRow("flip %dx%d frame %d", size.width(), size.height(), f)
+                    << OxFlipDigit::Flip << size << f;
+                QTest::addRow("rotate %dx%d frame %d", size.width(), size.height(), f)
+                    << OxFlipDigit::Rotate << size << f;
+            }
     }
 
     void everyFrameMatchesTheDrawingRules()
     {
         QFETCH(OxFlipDigit::FlipMode, mode);
+        QFETCH(QSize, size);
         QFETCH(int, frame);
         ProbeDigit digit;
+        digit.resize(size);
         digit.setTransition(mode);
         digit.setValue(59);
         digit.flipTo(0);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 constexpr unsigned LeftA = 27, LeftB = 22, LeftButton = 17;
@@ -233,6 +234,36 @@ private slots:
         _daemon.setLevel(LeftA, 1);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({-1}),
                                   5000);  // B's watchdog was not taken for a level
+    }
+
+    // The library may be inside a dial's callback while the GUI thread deletes that dial: no crash,
+    // no deadlock, and a dial made afterwards works.
+    void dialsCanGoWhileEdgesArrive()
+    {
+        std::atomic<bool> flooding{true};
+        std::thread flood([&] {
+            for (int level = 0; flooding; level ^= 1) {
+                _daemon.setLevel(LeftB, level);
+                _daemon.setLevel(LeftButton, level);
+            }
+        });
+        for (int round = 0; round < 300; ++round) {
+            auto dial = std::make_unique<PiGRotaryDial>(LeftA, LeftB, LeftButton);
+            DialRecorder recorder(dial.get());
+            QCoreApplication::processEvents();
+        }
+        flooding = false;
+        flood.join();
+        _daemon.setLevel(LeftButton, 1);
+
+        PiGRotaryDial dial(LeftA, LeftB, LeftButton);
+        DialRecorder recorder(&dial);
+        // While no dial watched the lines their changes went unreported, so the library's last
+        // levels may be stale; any report brings the whole word.
+        _daemon.setLevel(LeftB, 0);
+        _daemon.setLevel(LeftB, 1);
+        pressAndRelease(LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.clicks, 1, 5000);
     }
 
     void oneConnectionForTheWholeRun()

@@ -5,6 +5,7 @@
 #include "support/testmain.h"
 
 #include <QFontInfo>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QSettings>
@@ -243,6 +244,11 @@ void TestTonvik::grabShowsKeysTitleAndVersion()
     Tonvik window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (OxControl* clock = window.control(3)) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(clock->graphicsEffect());
+        QVERIFY(effect);
+        QTRY_COMPARE_WITH_TIMEOUT(effect->opacity(), 1.0, 10000);  // the Clock page has faded in
+    }
     const QImage grab = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QString path = qEnvironmentVariable("TONVIK_GRAB");
     if (!path.isEmpty())

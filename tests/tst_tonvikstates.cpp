@@ -121,7 +121,8 @@ void TestTonvikStates::init()
 {
     QSettings settings;
     settings.clear();
-    settings.setValue("DefaultSender", "Test station;http://127.0.0.1:9/none.mp3");
+    // No address, so the real player page, once wired, has nothing to start.
+    settings.setValue("DefaultSender", "Test station;");
 }
 
 void TestTonvikStates::stateNames()
@@ -388,7 +389,7 @@ void TestTonvikStates::playUrlMakesItCurrent()
 {
     Machine m;
     m.window.onChangeState(5);
-    m.window.onPlayUrl(OxUrl(QStringLiteral("Jazz"), QStringLiteral("http://127.0.0.1:9/jazz.mp3")));
+    m.window.onPlayUrl(OxUrl(QStringLiteral("Jazz"), QString()));
     QCOMPARE(m.window.currentEntry().title, QStringLiteral("Jazz"));
     QCOMPARE(m.window.currentState(), 0);
     QCOMPARE(m.title()->text(), QStringLiteral("Jazz"));

@@ -4,7 +4,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TONVIK_BUILD_DIR:-$here/build}"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${TONVIK_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 install_packages() {
     local wanted missing=()
@@ -29,12 +29,15 @@ case "${1:-}" in
 run)
     install_packages
     configure_and_build -DBUILD_TESTING=OFF
-    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    # A platform chosen by the caller (linuxfb or eglfs on the Pi's own screen) or a desktop.
+    if [ -n "${QT_QPA_PLATFORM:-}${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
         exec "$build/tonvik"
     fi
+    port="${TONVIK_VNC_PORT:-5900}"
     echo "No display found: Tonvik runs on Qt's VNC platform instead."
-    echo "Connect a VNC viewer to localhost:5900 (for example: vncviewer localhost:5900) to see and touch it."
-    exec "$build/tonvik" -platform vnc:size=800x480:port=5900
+    echo "Connect a VNC viewer to localhost:$port (for example: vncviewer localhost:$port) to see and"
+    echo "touch it; from another machine use this machine's address. Ctrl+C ends it."
+    exec "$build/tonvik" -platform "vnc:size=800x480:port=$port"
     ;;
 test)
     install_packages

@@ -58,4 +58,11 @@ protected:
     QPixmap _pixmap;
     QPixmap _lastPixmap;
     QTimeLine _timeLine;
+
+private:
+    // The card frame on a black ground, aliased [0] and antialiased [1], drawn once per size.
+    const QPixmap& cardPixmap(bool antialiased);
+    QPixmap _cardPixmaps[2];
+    QRect _ink;  // inked part of _pixmap
+    QRect _lastInk;
 };

@@ -1,5 +1,7 @@
 #include "support/testmain.h"
 
+#include "support/fakepigpiod.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -18,6 +20,10 @@ QTemporaryDir& prepareEnvironment()
     unsetenv("XDG_DOCUMENTS_DIR");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A window made by a test must never reach a real pigpio daemon on the machine and set up its
+    // lines; tests that want one start a fake and point the client library at it.
+    if (qEnvironmentVariableIsEmpty("PIGPIO_PORT"))
+        FakePigpiod::exportRefusingAddress();
     QCoreApplication::setOrganizationName(QStringLiteral("mondrake"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("mondrake.org"));
     QCoreApplication::setApplicationName(QStringLiteral("tonvik"));

@@ -1,0 +1,179 @@
+#include "app/oxsystem.h"
+#include "app/tonvik.h"
+#include "dial/oxdummydialdialog.h"
+#include "dial/oxdummypushdial.h"
+#include "framework/oxradiobutton.h"
+#include "support/fakepigpiod.h"
+#include "support/testmain.h"
+#include "widgets/oxvolumewidget.h"
+
+#include <QDial>
+
+#include <memory>
+
+namespace {
+constexpr unsigned LeftA = 27, LeftB = 22, LeftButton = 17;
+constexpr unsigned RightA = 13, RightB = 6, RightButton = 5;
+
+QStringList lineCommands(const QVector<FakePigpiod::Request>& requests)
+{
+    QStringList result;
+    for (const FakePigpiod::Request& request : requests) {
+        const char* name = request.cmd == FakePigpiod::MODES ? "MODES"
+                           : request.cmd == FakePigpiod::PUD ? "PUD"
+                           : request.cmd == FakePigpiod::FG  ? "FG"
+                                                             : nullptr;
+        if (name)
+            result << QStringLiteral("%1 %2 %3").arg(QLatin1String(name)).arg(request.p1).arg(request.p2);
+    }
+    return result;
+}
+
+// The key the dial points at shows its lit picture as icon; an empty name when none does.
+QString hoveredKey(const QWidget& window)
+{
+    QString name;
+    for (const OxRadioButton* key : window.findChildren<OxRadioButton*>()) {
+        if (!key->icon().isNull())
+            name += key->objectName();
+    }
+    return name;
+}
+
+OxDummyDialDialog* simulator()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<OxDummyDialDialog*>(widget))
+            return dialog;
+    }
+    return nullptr;
+}
+}  // namespace
+
+// The road of a dial step and a push through the real client library and a fake daemon into the
+// main window: key hover, page changes, and the lines handed back when the window goes.
+class TestDialJourney : public QObject
+{
+    Q_OBJECT
+
+    FakePigpiod _daemon;
+    std::unique_ptr<Tonvik> _window;
+
+    void detent(unsigned a, unsigned b, int direction)
+    {
+        // B's level when A rises gives the direction.
+        const unsigned first = direction > 0 ? b : a;
+        const unsigned second = direction > 0 ? a : b;
+        _daemon.setLevel(first, 0);
+        _daemon.setLevel(second, 0);
+        _daemon.setLevel(first, 1);
+        _daemon.setLevel(second, 1);
+    }
+
+    void push(unsigned button)
+    {
+        _daemon.setLevel(button, 0);
+        _daemon.setLevel(button, 1);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_daemon.isListening());
+        for (unsigned line : {LeftA, LeftB, LeftButton, RightA, RightB, RightButton})
+            _daemon.setLevel(line, 1);
+        _daemon.exportAddress();
+        OxSystem::setShellRunner([](const QByteArray&) { return 0; });
+        _window = std::make_unique<Tonvik>();
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    }
+
+    void windowSetsUpAllSixLinesOnOneConnection()
+    {
+        const QStringList expected = {"MODES 27 0", "MODES 22 0", "MODES 17 0", "PUD 27 2",   "PUD 22 2",
+                                      "PUD 17 2",   "FG 27 1000", "FG 22 1000", "FG 17 1000", "MODES 13 0",
+                                      "MODES 6 0",  "MODES 5 0",  "PUD 13 2",   "PUD 6 2",    "PUD 5 2",
+                                      "FG 13 1000", "FG 6 1000",  "FG 5 1000"};
+        QCOMPARE(lineCommands(_daemon.requests()), expected);
+        QCOMPARE(_daemon.connectionCount(), 2);
+        QCOMPARE(_daemon.requests(FakePigpiod::NOIB).size(), 1);
+    }
+
+    void simulatorStaysHiddenAndUnwired()
+    {
+        OxDummyDialDialog* dialog = simulator();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isVisible());
+        _window->onChangeState(3);
+        dialog->leftDial()->dial()->setValue(5);
+        dialog->rightDial()->pushButton()->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(hoveredKey(*_window), QString());
+        QCOMPARE(_window->currentState(), 3);
+    }
+
+    void leftDetentsWalkTheKeys()
+    {
+        _window->onChangeState(3);
+        detent(LeftA, LeftB, +1);
+        QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonAlarm"));
+        // Back past the checked Clock, the disabled Stop and the hidden Pause.
+        detent(LeftA, LeftB, -1);
+        QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonPlay"));
+        QCOMPARE(_window->currentState(), 3);
+    }
+
+    void pushesSwitchThePage()
+    {
+        _window->onChangeState(3);
+        detent(LeftA, LeftB, +1);
+        QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonAlarm"));
+        push(LeftButton);
+        QTRY_COMPARE(_window->currentState(), 4);
+        push(RightButton);  // Back
+        QTRY_COMPARE(_window->currentState(), 3);
+        push(RightButton);  // Shutdown, from the Clock
+        QTRY_COMPARE(_window->currentState(), 9);
+        push(RightButton);
+        QTRY_COMPARE(_window->currentState(), 3);
+    }
+
+    void rightDetentsTurnTheVolume()
+    {
+        const OxVolumeWidget* volume = _window->findChild<OxVolumeWidget*>("_volumeWidget");
+        QVERIFY(volume);
+        const int before = volume->value();
+        detent(RightA, RightB, +1);
+        detent(RightA, RightB, +1);
+        QTRY_COMPARE(volume->value(), before + 2);
+        detent(RightA, RightB, -1);
+        QTRY_COMPARE(volume->value(), before + 1);
+    }
+
+    void watchdogReportsChangeNothing()
+    {
+        _window->onChangeState(3);
+        _daemon.setLevel(LeftButton, 0);
+        for (unsigned line : {LeftA, LeftB, LeftButton, RightA, RightB, RightButton})
+            _daemon.sendWatchdog(line);
+        // Reports arrive in order: once this step shows, every watchdog before it was handled.
+        detent(LeftA, LeftB, +1);
+        QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonAlarm"));
+        QCOMPARE(_window->currentState(), 3);
+        _daemon.setLevel(LeftButton, 1);  // the release after all: Alarm
+        QTRY_COMPARE(_window->currentState(), 4);
+    }
+
+    void destructionHandsTheLinesBack()
+    {
+        _daemon.clearRequests();
+        _window.reset();
+        QCOMPARE(lineCommands(_daemon.requests()),
+                 QStringList({"FG 27 0", "FG 22 0", "FG 17 0", "FG 13 0", "FG 6 0", "FG 5 0"}));
+        QCOMPARE(_daemon.notifyMask(), 0u);
+    }
+};
+
+TONVIK_TEST_MAIN(TestDialJourney)
+#include "tst_dialjourney.moc"
