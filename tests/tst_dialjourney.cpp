@@ -2,12 +2,15 @@
 #include "app/tonvik.h"
 #include "dial/oxdummydialdialog.h"
 #include "dial/oxdummypushdial.h"
+#include "framework/oxlistcontrol.h"
 #include "framework/oxradiobutton.h"
 #include "support/fakepigpiod.h"
 #include "support/testmain.h"
 #include "widgets/oxvolumewidget.h"
 
 #include <QDial>
+#include <QListWidget>
+#include <QSettings>
 
 #include <memory>
 
@@ -57,6 +60,7 @@ class TestDialJourney : public QObject
     Q_OBJECT
 
     FakePigpiod _daemon;
+    QSettings _pageSettings;
     std::unique_ptr<Tonvik> _window;
 
     void detent(unsigned a, unsigned b, int direction)
@@ -74,6 +78,13 @@ class TestDialJourney : public QObject
     {
         _daemon.setLevel(button, 0);
         _daemon.setLevel(button, 1);
+    }
+
+    // The Clock page afresh: the key bar holds the dial, pointing at the Clock key.
+    void showClock()
+    {
+        _window->onChangeState(4);
+        _window->onChangeState(3);
     }
 
 private slots:
@@ -105,7 +116,7 @@ private slots:
         OxDummyDialDialog* dialog = simulator();
         QVERIFY(dialog);
         QVERIFY(!dialog->isVisible());
-        _window->onChangeState(3);
+        showClock();
         dialog->leftDial()->dial()->setValue(5);
         dialog->rightDial()->pushButton()->click();
         QCoreApplication::processEvents();
@@ -115,7 +126,7 @@ private slots:
 
     void leftDetentsWalkTheKeys()
     {
-        _window->onChangeState(3);
+        showClock();
         detent(LeftA, LeftB, +1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonAlarm"));
         // Back past the checked Clock, the disabled Stop and the hidden Pause.
@@ -126,7 +137,7 @@ private slots:
 
     void pushesSwitchThePage()
     {
-        _window->onChangeState(3);
+        showClock();
         detent(LeftA, LeftB, +1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonAlarm"));
         push(LeftButton);
@@ -151,9 +162,43 @@ private slots:
         QTRY_COMPARE(volume->value(), before + 1);
     }
 
+    // A list page in the Sender place: once it holds the dial, a detent moves its row and a push
+    // reports the row's entry.
+    void onAListPageTheDialMovesTheRow()
+    {
+        auto* page = new OxListControl(_window.get(), &_pageSettings);
+        page->createItem("One", "http://one.example/");
+        page->createItem("Two", "http://two.example/");
+        page->createItem("Three", "http://three.example/");
+        _window->addControl(5, page);
+        QStringList activated;
+        const QMetaObject::Connection reported = connect(page, &OxListControl::entryActivated, page,
+                                                         [&](const OxUrl& item) { activated << item.url; });
+
+        showClock();
+        detent(LeftA, LeftB, +1);
+        detent(LeftA, LeftB, +1);
+        QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonSender"));
+        push(LeftButton);
+        QTRY_COMPARE(_window->currentState(), 5);
+
+        detent(LeftA, LeftB, +1);
+        QTRY_COMPARE(page->currentRow(), 1);
+        detent(LeftA, LeftB, -1);
+        detent(LeftA, LeftB, -1);
+        QTRY_COMPARE(page->currentRow(), 2);  // back past the first row wraps to the last
+        QCOMPARE(page->contentView()->currentRow(), 2);
+        push(LeftButton);
+        QTRY_COMPARE(activated, QStringList({"http://three.example/"}));
+        disconnect(reported);
+
+        push(RightButton);  // Back
+        QTRY_COMPARE(_window->currentState(), 3);
+    }
+
     void watchdogReportsChangeNothing()
     {
-        _window->onChangeState(3);
+        showClock();
         _daemon.setLevel(LeftButton, 0);
         for (unsigned line : {LeftA, LeftB, LeftButton, RightA, RightB, RightButton})
             _daemon.sendWatchdog(line);

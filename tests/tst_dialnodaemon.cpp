@@ -42,6 +42,13 @@ class TestDialNoDaemon : public QObject
 
     std::unique_ptr<Tonvik> _window;
 
+    // The Clock page afresh: the key bar holds the dial, pointing at the Clock key.
+    void showClock()
+    {
+        _window->onChangeState(4);
+        _window->onChangeState(3);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -75,7 +82,7 @@ private slots:
     {
         OxDummyDialDialog* dialog = simulator();
         QVERIFY(dialog);
-        _window->onChangeState(3);
+        showClock();
         QDial* left = dialog->leftDial()->dial();
         left->setValue(left->value() + 1);
         QCOMPARE(hoveredKey(*_window), QStringLiteral("_buttonAlarm"));
