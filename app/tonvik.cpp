@@ -8,6 +8,7 @@
 #include "framework/oxradiobutton.h"
 #include "pages/oxalarmcontrol.h"
 #include "pages/oxclockcontrol.h"
+#include "pages/oxplayercontrol.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -53,7 +54,7 @@ Tonvik::Tonvik() : QWidget(nullptr), _keyBar(nullptr)
 Tonvik::~Tonvik()
 {
     qApp->removeEventFilter(this);
-    // player page: _playerControl->stopPlaying();
+    _playerControl->stopPlaying();
     delete _dialLeft;
     _dialLeft = nullptr;
     delete _dialRight;
@@ -93,12 +94,12 @@ void Tonvik::setupControls()
     _buttonPause->hide();
 
     // Pages, in this order: player, alarm (station list, songs and USB pages come later).
-    // player page: _playerControl = new OxPlayerControl(this, &_settings);
+    _playerControl = new OxPlayerControl(this, &_settings);
 
     _alarmControl = new OxAlarmControl(this, &_settings);
 
     // The map in id order; Pause, Stop and Back are commands without a page of their own.
-    addControl(0, nullptr);  // player page: _playerControl
+    addControl(0, _playerControl);
 
     addControl(1, nullptr);
     addControl(2, nullptr);
@@ -134,7 +135,11 @@ void Tonvik::setupConnections()
     }
 
     qRegisterMetaType<QMediaPlayer::State>("QMediaPlayer::State");
-    // player page: stateChanged(QMediaPlayer::State) -> onPlayingChanged(QMediaPlayer::State)
+    connect(_playerControl, SIGNAL(stateChanged(QMediaPlayer::State)), this,
+            SLOT(onPlayingChanged(QMediaPlayer::State)));
+    // A drag on the volume bar sets the master volume once, when it ends.
+    connect(_volumeWidget, &OxVolumeWidget::valueDragged, _playerControl,
+            &OxPlayerControl::onDialDeltaChanged);
 
     connect(_alarmControl, SIGNAL(playCurrentUrl()), this, SLOT(onPlayCurrentUrl()));
 
@@ -153,7 +158,7 @@ void Tonvik::setupDefaults()
     if (!_settings.contains(QStringLiteral("DefaultSender")))
         _settings.setValue(QStringLiteral("DefaultSender"), defaultStationLine());
     _current = OxUrl(_settings.value(QStringLiteral("DefaultSender")).toString(), 20);
-    // player page: _playerControl->setUrl(_current.url);
+    _playerControl->setUrl(_current.url);
     _currentTitle->setText(_current.title);
 
     if (_settings.value(QStringLiteral("SongsPath")).toString().isEmpty()) {
@@ -197,20 +202,20 @@ void Tonvik::onChangeState(int id)
     switch (id) {
     case 0:
         showTitleText(false);
-        // player page: _playerControl->togglePlaying(true);
+        _playerControl->togglePlaying(true);
         _buttonPlay->hide();
         _buttonPause->show();
         break;
     case 1:
         showTitleText(true);
-        // player page: _playerControl->togglePlaying(false);
+        _playerControl->togglePlaying(false);
         _buttonPlay->show();
         _buttonPause->hide();
         target = 0;
         break;
     case 2:
         showTitleText(false);
-        // player page: _playerControl->stopPlaying();
+        _playerControl->stopPlaying();
         _buttonPlay->show();
         _buttonPause->hide();
         target = 3;
@@ -282,7 +287,8 @@ void Tonvik::onRightDeltaChanged(int delta)
 {
     noteUserActivity();
     _volumeWidget->onDialDeltaChanged(delta);
-    // player page: its volume follows the step.
+    // The player takes an absolute level: the bar's, once the bar has taken the step.
+    _playerControl->onDialDeltaChanged(_volumeWidget->value());
 }
 
 void Tonvik::onPlayingChanged(QMediaPlayer::State state)
@@ -298,7 +304,7 @@ void Tonvik::onPlayingChanged(QMediaPlayer::State state)
 
 void Tonvik::onPlayCurrentUrl()
 {
-    // player page: _playerControl->setUrl(_current.url);
+    _playerControl->setUrl(_current.url);
     onChangeState(0);
 }
 

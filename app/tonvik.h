@@ -14,6 +14,7 @@
 class OxAlarmControl;
 class OxControl;
 class OxDialHandler;
+class OxPlayerControl;
 class PiGRotaryDial;
 
 // The main window: builds the whole radio, shows one page at a time and routes the dials.
@@ -67,7 +68,7 @@ private:
     int _currentState = 6;  // the first change has a page to fade out
     bool _dialOnPage = false;
     QMediaPlayer::State _playerState = QMediaPlayer::StoppedState;
-    // player page: OxPlayerControl* _playerControl = nullptr;
+    OxPlayerControl* _playerControl = nullptr;
     OxAlarmControl* _alarmControl = nullptr;
     OxUrl _current;
     QString _titleStyle;

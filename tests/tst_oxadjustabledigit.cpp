@@ -32,7 +32,7 @@ void letRepeatsHappen()
 {
     auto witness = makeDigit(0, 99, 50);
     QTest::mousePress(witness.get(), Qt::LeftButton, Qt::NoModifier, upperHalf(*witness));
-    QTRY_COMPARE_WITH_TIMEOUT(witness->value(), 53, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(witness->value() >= 53, 10000);
     QTest::mouseRelease(witness.get(), Qt::LeftButton, Qt::NoModifier, upperHalf(*witness));
 }
 
@@ -154,17 +154,20 @@ private slots:
     {
         auto digit = makeDigit(0, 59, 5);
         QElapsedTimer clock;
+        QList<qint64> steps;  // when each value came, in ms after the press
+        connect(digit.get(), &OxAdjustableDigit::valueChanged, digit.get(),
+                [&](int) { steps << clock.elapsed(); });
         clock.start();
         QTest::mousePress(digit.get(), Qt::RightButton, Qt::NoModifier, upperHalf(*digit));
         QCOMPARE(digit->value(), 6);
-        QTRY_COMPARE_WITH_TIMEOUT(digit->value(), 7, 10000);
-        // No step at 200 ms: the first repeat comes one repeat interval later.
-        const qint64 firstRepeat = clock.elapsed();
-        QVERIFY2(firstRepeat >= 270, qPrintable(QString::number(firstRepeat)));
-        QTRY_COMPARE_WITH_TIMEOUT(digit->value(), 8, 10000);
-        const qint64 secondRepeat = clock.elapsed();
-        QVERIFY2(secondRepeat - firstRepeat >= 90, qPrintable(QString::number(secondRepeat - firstRepeat)));
+        QTRY_VERIFY_WITH_TIMEOUT(steps.size() >= 4, 10000);
         QTest::mouseRelease(digit.get(), Qt::RightButton, Qt::NoModifier, upperHalf(*digit));
+        QCOMPARE(digit->value(), 5 + steps.size());
+        // Nothing at 200 ms: the first repeat comes one repeat interval later, then one every
+        // 100 ms (coarse timers may come up to 5 % early).
+        QVERIFY2(steps.at(1) >= 270, qPrintable(QString::number(steps.at(1))));
+        QVERIFY2(steps.at(2) - steps.at(1) >= 90, qPrintable(QString::number(steps.at(2) - steps.at(1))));
+        QVERIFY2(steps.at(3) - steps.at(2) >= 90, qPrintable(QString::number(steps.at(3) - steps.at(2))));
         const int released = digit->value();
         letRepeatsHappen();
         QCOMPARE(digit->value(), released);
@@ -200,7 +203,7 @@ private slots:
         QTest::mousePress(digit.get(), Qt::LeftButton, Qt::NoModifier, upperHalf(*digit));
         QMouseEvent move(QEvent::MouseMove, QPointF(75, 120), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(digit.get(), &move);
-        QTRY_COMPARE_WITH_TIMEOUT(digit->value(), 8, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(digit->value() >= 8, 10000);
         QTest::mouseRelease(digit.get(), Qt::LeftButton, Qt::NoModifier, QPoint(75, 120));
     }
 

@@ -1,6 +1,7 @@
 #include "app/tonvik.h"
 #include "framework/oxcontrol.h"
 #include "framework/oxradiobutton.h"
+#include "pages/oxplayercontrol.h"
 #include "support/testmain.h"
 
 #include <QLabel>
@@ -41,6 +42,8 @@ struct Machine
 {
     Machine()
     {
+        // The real player would report its own states for the test station; the cases report them.
+        QObject::disconnect(window.findChild<OxPlayerControl*>(), nullptr, &window, nullptr);
         for (int id : PageIds) {
             if (OxControl* real = window.control(id))
                 real->hide();  // out of the map, out of sight

@@ -1,11 +1,7 @@
 #pragma once
 
+#include "audio/oxfftcalc.h"
 #include "widgets/oxbarwidget.h"
-
-#include <QVector>
-
-// Same alias as the spectrum calculator's; repeating an alias of the same type is allowed.
-using OxValVec = QVector<float>;
 
 // 16 bars whose heights follow values between 0 and 1.
 class OxSpectrumWidget : public OxBarWidget
