@@ -17,7 +17,10 @@ using OxValVec = QVector<float>;
 void oxRegisterValVec();
 
 // A signed 16-bit sample as a value in [-1, 1).
-double xpcmToReal(short sample);
+inline double xpcmToReal(short sample)
+{
+    return sample * 0.000030517578125;
+}
 
 // Forward, unnormalised discrete Fourier transform in place. The length must be a power of two;
 // lengths 0 and 1 are left as they are.
@@ -45,6 +48,12 @@ public:
     // unnormalised. Allocates nothing.
     void transformReal(const double* samples, std::complex<double>* bins);
 
+    // Whether calculators made from now on may run the transform on four lanes where the processor
+    // has them (x86 with AVX2; default true). The two-lane kernel is the one ARM boards run; tests
+    // and benchmarks switch this off to check it here.
+    static void setWideKernelAllowed(bool allowed);
+    bool usesWideKernel() const;
+
 signals:
     void spectrumReady(const OxValVec& spectrum);
 
@@ -54,7 +63,7 @@ public slots:
 
 private:
     bool readFirstChannel(const QAudioBuffer& buffer);
-    void fft2048();
+    void fft2048(const double* samples);
     void writeSpectrum();
 
     double _pi = 3.141592653589793;

@@ -14,19 +14,20 @@ constexpr unsigned PullUp = 2;
 constexpr unsigned EitherEdge = 2;
 constexpr unsigned WatchdogLevel = 2;
 
-// The library calls back on its own thread and may already be inside a callback of a dial that
-// the GUI thread is deleting; a dial leaves this set before it cancels its callbacks, and a
-// callback for a dial not in the set is dropped.
+// The library calls back on its own thread and may be inside a callback of a dial that the GUI
+// thread is deleting. A dial leaves this set, waiting for a callback in progress, before it cancels
+// its callbacks; a callback for a dial not in the set is dropped. Never destroyed, so a callback
+// during the exit of the program still finds them.
 std::mutex& liveDialsLock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 std::unordered_set<const void*>& liveDials()
 {
-    static std::unordered_set<const void*> dials;
-    return dials;
+    static auto* dials = new std::unordered_set<const void*>;
+    return *dials;
 }
 }  // namespace
 

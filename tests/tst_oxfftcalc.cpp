@@ -342,14 +342,19 @@ private slots:
 
     void transformRealMatchesReference()
     {
-        OxFFTCalc calc;
         std::vector<double> samples = whiteNoise(4096, 1.0, 3);
-        std::vector<std::complex<double>> bins(2049);
-        calc.transformReal(samples.data(), bins.data());
         CArray expected(samples.begin(), samples.end());
         referenceFFT(expected);
-        for (int k = 0; k <= 2048; ++k)
-            QVERIFY2(std::abs(bins[k] - expected[k]) < 1e-10, qPrintable(QString::number(k)));
+        for (bool wide : {false, true}) {
+            OxFFTCalc::setWideKernelAllowed(wide);
+            OxFFTCalc calc;
+            OxFFTCalc::setWideKernelAllowed(true);
+            QVERIFY(wide || !calc.usesWideKernel());
+            std::vector<std::complex<double>> bins(2049);
+            calc.transformReal(samples.data(), bins.data());
+            for (int k = 0; k <= 2048; ++k)
+                QVERIFY2(std::abs(bins[k] - expected[k]) < 1e-10, qPrintable(QString::number(k)));
+        }
     }
 
     // Every spectrum equals the plain algorithm's bin for bin.
@@ -378,7 +383,7 @@ private slots:
         QTest::addRow("music, chord attack") << music(4096, 0, 11) << music(4096, 300, 12) << -1 << false;
         QTest::addRow("music, drum hit") << music(4096, 22050, 13) << none << -1 << false;
         QTest::addRow("music, decay") << music(4096, 52000, 14) << none << -1 << false;
-        QTest::addRow("1000 frames, zero-padded") << music(1000, 8000, 15) << none << -1 << false;
+        QTest::addRow("1001 frames, zero-padded") << music(1001, 8000, 15) << none << -1 << false;
         QTest::addRow("10000 frames, first 4096 used") << music(10000, 30000, 16) << none << -1 << false;
         QTest::addRow("1152 frames of an MP3 buffer") << tone(1152, 3000, 0.7) << none << -1 << false;
     }
@@ -392,10 +397,17 @@ private slots:
         if (right.size() > left.size())
             left.resize(right.size(), 0.0);
         const std::vector<double> leftAsRead = quantised(left, 16);
+        const OxValVec expected = referenceSpectrum(leftAsRead);
+        // The portable kernel first, then the one this processor may have.
+        OxFFTCalc::setWideKernelAllowed(false);
+        OxFFTCalc portable;
+        OxFFTCalc::setWideKernelAllowed(true);
+        const OxValVec fromPortable = analyse(portable, stereo16(left, right));
+        QVERIFY2(maxDifference(fromPortable, expected) <= 1e-6,
+                 qPrintable(QString::number(maxDifference(fromPortable, expected))));
         OxFFTCalc calc;
         const OxValVec spectrum = analyse(calc, stereo16(left, right));
         QCOMPARE(spectrum.size(), 2048);
-        const OxValVec expected = referenceSpectrum(leftAsRead);
         QVERIFY2(maxDifference(spectrum, expected) <= 1e-6,
                  qPrintable(QString::number(maxDifference(spectrum, expected))));
         const bool allZero = std::all_of(spectrum.begin(), spectrum.end(), [](float v) { return v == 0.0f; });

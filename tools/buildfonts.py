@@ -51,6 +51,10 @@ FONTS = [
 
 REPLACED_NAME_IDS = {1, 2, 3, 4, 6, 16, 17, 18, 21, 22, 25}
 
+# Faces whose digits are drawn centred in a box (the flip cards): their line box is moved so
+# that its middle is the middle of the digits, keeping the line height of one em.
+CENTRED_DIGITS = {"gradogradoonf.regular.ttf"}
+
 
 def debian_version(root, package):
     path = os.path.join(root, "usr/share/doc", package, "changelog.Debian.gz")
@@ -139,6 +143,28 @@ def rename(font, family, style, typo_family, typo_style, weight, italic, origin)
         top.Notice = description
 
 
+def centre_digits(font):
+    glyphs = font.getGlyphSet()
+    cmap = font.getBestCmap()
+    from fontTools.pens.boundsPen import BoundsPen
+    low, high = None, None
+    for char in "0123456789":
+        pen = BoundsPen(glyphs)
+        glyphs[cmap[ord(char)]].draw(pen)
+        if pen.bounds:
+            low = pen.bounds[1] if low is None else min(low, pen.bounds[1])
+            high = pen.bounds[3] if high is None else max(high, pen.bounds[3])
+    em = font["head"].unitsPerEm
+    ascent = round(em / 2 + (low + high) / 2)
+    descent = em - ascent
+    hhea, os2 = font["hhea"], font["OS/2"]
+    hhea.ascent, hhea.descent, hhea.lineGap = ascent, -descent, 0
+    os2.sTypoAscender, os2.sTypoDescender, os2.sTypoLineGap = ascent, -descent, 0
+    os2.usWinAscent, os2.usWinDescent = max(ascent, font["head"].yMax), max(descent, -font["head"].yMin)
+    os2.version = max(os2.version, 4)
+    os2.fsSelection |= 0x80  # use the typographic metrics
+
+
 def build(root, out):
     for (target, package, source, family, style, typo_family, typo_style, weight,
          italic) in FONTS:
@@ -153,6 +179,8 @@ def build(root, out):
             if table in font:
                 del font[table]
         rename(font, family, style, typo_family, typo_style, weight, italic, origin)
+        if target in CENTRED_DIGITS:
+            centre_digits(font)
         target_path = os.path.join(out, target)
         font.save(target_path)
 
