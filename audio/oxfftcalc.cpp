@@ -357,8 +357,8 @@ void radix4Passes(double* re, double* im, const double* w)
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define TONVIK_WIDE_KERNEL 1
-// The same on four lanes, for x86 processors with AVX2, chosen at run time. Without contraction
-// into fused multiply-adds (ISO C++ mode) the results are the same bit for bit.
+// The same on four lanes, for x86 processors with AVX2, chosen at run time. AVX2 alone (no FMA)
+// leaves every operation as it is, so the results equal the two-lane ones bit for bit.
 using v4d = double __attribute__((vector_size(32)));
 __attribute__((target("avx2"))) void radix4PassesWide(double* re, double* im, const double* w)
 {
