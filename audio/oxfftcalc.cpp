@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -164,10 +163,6 @@ Reader reader(SampleKind kind, bool big)
     }
     return nullptr;
 }
-
-}  // namespace
-
-namespace {
 
 constexpr int Half = N / 2;
 
@@ -447,6 +442,7 @@ struct OxFFTCalc::Tables
     quint16 place[256];              // where first-pass group h goes: 8 × (h with its 8 bits reversed)
     alignas(16) double logTable[2 * LogTableSize];  // 1 / c and 0.085 ln c, side by side
 };
+
 void OxFFTCalc::setWideKernelAllowed(bool allowed)
 {
     wideKernelAllowed = allowed;
@@ -492,7 +488,7 @@ void bareFFT(std::vector<std::complex<double>>& x)
 
 OxFFTCalc::OxFFTCalc(QObject* parent)
     : QObject(parent), _window(N), _spectrum(SpectrumSize, 0.0f), _spareSpectrum(SpectrumSize, 0.0f),
-      _tables(new Tables)
+      _tables(std::make_unique<Tables>())
 {
     oxRegisterValVec();
     for (int i = 0; i < N; ++i)
@@ -503,8 +499,8 @@ OxFFTCalc::OxFFTCalc(QObject* parent)
     if (wideKernelAllowed && __builtin_cpu_supports("avx2"))
         _tables->lanes = 4;
 #endif
-    // Radix-4 passes over blocks of 32, 128, 512 and 2048: e^(-2 pi i m j / 4L), m = 1, 2, 3, for
-    // both lanes of every pair of butterflies.
+    // Radix-4 passes over blocks of 32, 128, 512 and 2048: e^(-2 pi i m j / 4L), m = 1, 2, 3, laid
+    // out for the lanes of the kernel in use.
     double* t = _tables->twiddles;
     for (int L = 8; L < Half; L *= 4) {
         for (int j = 0; j < L; ++j) {
@@ -536,15 +532,12 @@ OxFFTCalc::OxFFTCalc(QObject* parent)
     }
 }
 
-OxFFTCalc::~OxFFTCalc()
-{
-    delete _tables;
-}
+OxFFTCalc::~OxFFTCalc() = default;
 
 void OxFFTCalc::transformReal(const double* samples, std::complex<double>* bins)
 {
     fft2048(samples);
-    Tables& t = *_tables;
+    const Tables& t = *_tables;
     bins[2048] = {t.re[0] - t.im[0], 0.0};
     splitBins(
         t.re, t.im, t.splitRe, t.splitIm,
