@@ -48,6 +48,9 @@ void OxPlayerControl::startPlaying()
     _pauseLabel->hide();
     _outcomePending = true;
     _player.play();
+    // Nothing to open (an empty url) fails without even an error.
+    if (_player.mediaStatus() == QMediaPlayer::NoMedia)
+        QMetaObject::invokeMethod(this, &OxPlayerControl::reportFailure, Qt::QueuedConnection);
 }
 
 void OxPlayerControl::pausePlaying()

@@ -451,6 +451,9 @@ private slots:
         QTest::addRow("into winter time: 24.5 hours to 07:30")
             << at("2026-10-24 08:00") << 7 << "25.10, 07:30" << qint64(24.5 * 3600000)
             << at("2026-10-25 07:30");
+        QTest::addRow("02:30, shown twice by the clock, rings at the first")
+            << at("2026-10-24 08:00") << 2 << "25.10, 02:30" << qint64(18.5 * 3600000)
+            << at("2026-10-25 02:30");
         QTest::addRow("02:30 skipped by the clock rings an hour later")
             << at("2026-03-28 08:00") << 2 << "29.03, 03:30" << qint64(18.5 * 3600000)
             << at("2026-03-29 03:30");
@@ -475,7 +478,10 @@ private slots:
         s_now = ring;
         p.page.onAlarmTick();
         QCOMPARE(p.rings.count(), 1);
-        QCOMPARE(p.page.ringTime().time(), QTime(hour, 30));
+        s_now = ring.addSecs(3600);  // 02:30 again after the clocks went back: not twice
+        p.page.onAlarmTick();
+        QCOMPARE(p.rings.count(), 1);
+        QCOMPARE(p.page.ringTime(), QDateTime(ring.date().addDays(1), QTime(hour, 30)));
     }
 };
 

@@ -286,6 +286,7 @@ void TestOxPlayerControl::failureReportsStoppedOnce_data()
     QTest::addRow("404 from the station") << 1;
     QTest::addRow("connection refused") << 2;
     QTest::addRow("file that is no audio") << 3;
+    QTest::addRow("empty url") << 4;
 }
 
 // Whatever the failure, the window hears exactly one stopped state for the play command.
@@ -301,8 +302,10 @@ void TestOxPlayerControl::failureReportsStoppedOnce()
         _page->setUrl(server.url().toString());
     else if (source == 2)
         _page->setUrl("http://127.0.0.1:1/stream.mp3");
-    else
+    else if (source == 3)
         _page->setUrl(fileUrl("garbage.mp3"));
+    else
+        _page->setUrl(QString());
     _page->togglePlaying(true);
     QTRY_VERIFY_WITH_TIMEOUT(statesOf(*_states).contains(QMediaPlayer::StoppedState), 30000);
 

@@ -44,7 +44,8 @@ private slots:
     void pauseFromClockPage();
     void stopWhileClockShown();
     void streamEndsWhileAnotherPageShown();
-    void fileThatCannotOpenLeadsToClock();
+    void entryThatCannotOpenLeadsToClock_data();
+    void entryThatCannotOpenLeadsToClock();
     void rightDialSetsMasterVolume_data();
     void rightDialSetsMasterVolume();
     void volumeDragSetsMasterVolumeOnRelease();
@@ -243,11 +244,25 @@ void TestPlayerJourney::streamEndsWhileAnotherPageShown()
     QVERIFY(!key("_buttonStop")->isEnabled());
 }
 
-void TestPlayerJourney::fileThatCannotOpenLeadsToClock()
+void TestPlayerJourney::entryThatCannotOpenLeadsToClock_data()
 {
-    _window->onPlayUrl(OxUrl("Gone", QUrl::fromLocalFile(_media.filePath("gone.mp3")).toString()));
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("file");
+    QTest::addRow("missing file") << "Gone"
+                                  << "gone.mp3";
+    QTest::addRow("empty entry, as from a broken station line") << ""
+                                                                << "";
+}
+
+// The player reports no state change for these; the window must still get back to the Clock.
+void TestPlayerJourney::entryThatCannotOpenLeadsToClock()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, file);
+    const QString url = file.isEmpty() ? QString() : QUrl::fromLocalFile(_media.filePath(file)).toString();
+    _window->onPlayUrl(OxUrl(title, url));
     QCOMPARE(_window->currentState(), 0);
-    QCOMPARE(_window->findChild<QLabel*>("_currentTitle")->text(), QString("Gone"));
+    QCOMPARE(_window->findChild<QLabel*>("_currentTitle")->text(), title);
     QTRY_COMPARE_WITH_TIMEOUT(_window->currentState(), 3, MediaTimeout);
     verifyClockShown();
     QCOMPARE(_states->count(), 1);

@@ -1,5 +1,6 @@
 #include "widgets/oxbarwidget.h"
 
+#include <algorithm>
 #include <cmath>
 
 OxBarWidget::OxBarWidget(QWidget* parent) : QWidget(parent)
