@@ -193,17 +193,17 @@ inline void store(double* p, v2d v)
 
 inline v2d lows(v2d a, v2d b)
 {
-    return v2d{a[0], b[0]};
+    return __builtin_shufflevector(a, b, 0, 2);
 }
 
 inline v2d highs(v2d a, v2d b)
 {
-    return v2d{a[1], b[1]};
+    return __builtin_shufflevector(a, b, 1, 3);
 }
 
 inline v2d swapped(v2d a)
 {
-    return v2d{a[1], a[0]};
+    return __builtin_shufflevector(a, a, 1, 0);
 }
 
 inline v2d select(v2u mask, v2d a, v2d b)
@@ -369,31 +369,24 @@ __attribute__((target("avx2"))) void radix4PassesWide(double* re, double* im, co
 
 using v4i = int __attribute__((vector_size(16)));
 using v4u = unsigned __attribute__((vector_size(16)));
-using v2i = int __attribute__((vector_size(8)));
-using v4f = float __attribute__((vector_size(16)));
 
-// The common case, native-order 16-bit mono or stereo, four frames at a time.
+// The common case, native-order 16-bit stereo, four frames at a time (and mono one by one).
 void readNative16(const uchar* data, int frames, int stride, const float* window, double* out)
 {
     int i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        v4i s;
-        if (stride == 4) {
+    if (stride == 4) {
+        for (; i + 4 <= frames; i += 4) {
+            v4i s;
             std::memcpy(&s, data + 4 * i, sizeof s);
             s = (v4i)((v4u)s << 16) >> 16;
-        } else {
-            qint16 four[4];
-            std::memcpy(four, data + 2 * i, sizeof four);
-            s = v4i{four[0], four[1], four[2], four[3]};
+            const v2d s01 = __builtin_convertvector(__builtin_shufflevector(s, s, 0, 1), v2d);
+            const v2d s23 = __builtin_convertvector(__builtin_shufflevector(s, s, 2, 3), v2d);
+            v2f w01, w23;
+            std::memcpy(&w01, window + i, sizeof w01);
+            std::memcpy(&w23, window + i + 2, sizeof w23);
+            store(out + i, __builtin_convertvector(w01, v2d) * (s01 * 0.000030517578125));
+            store(out + i + 2, __builtin_convertvector(w23, v2d) * (s23 * 0.000030517578125));
         }
-        v4f w;
-        std::memcpy(&w, window + i, sizeof w);
-        const v2d w01 = __builtin_convertvector((v2f{w[0], w[1]}), v2d);
-        const v2d w23 = __builtin_convertvector((v2f{w[2], w[3]}), v2d);
-        const v2d s01 = __builtin_convertvector((v2i{s[0], s[1]}), v2d) * 0.000030517578125;
-        const v2d s23 = __builtin_convertvector((v2i{s[2], s[3]}), v2d) * 0.000030517578125;
-        store(out + i, w01 * s01);
-        store(out + i + 2, w23 * s23);
     }
     for (; i < frames; ++i) {
         qint16 v;

@@ -1,7 +1,9 @@
 #include "audio/oxfftcalc.h"
 #include "support/testmain.h"
 
+#include <QAudioDecoder>
 #include <QAudioFormat>
+#include <QFile>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtEndian>
@@ -235,6 +237,61 @@ QAudioBuffer stereo16(const std::vector<double>& left, const std::vector<double>
         put<qint16>(p + 2, qint16(i < right.size() ? std::lround(right[i] * 32768) : 0), false);
     }
     return QAudioBuffer(data, format);
+}
+
+// A 16-bit PCM WAV file of the given samples, every channel the same.
+bool writeWav(const QString& path, const std::vector<double>& samples, int channels)
+{
+    QByteArray data;
+    for (double v : samples) {
+        uchar bytes[2];
+        qToLittleEndian<qint16>(qint16(std::lround(std::clamp(v, -1.0, 0.99997) * 32768)), bytes);
+        for (int c = 0; c < channels; ++c)
+            data.append(reinterpret_cast<const char*>(bytes), 2);
+    }
+    QByteArray header("RIFF");
+    auto u32 = [&header](quint32 v) {
+        uchar b[4];
+        qToLittleEndian(v, b);
+        header.append(reinterpret_cast<const char*>(b), 4);
+    };
+    auto u16 = [&header](quint16 v) {
+        uchar b[2];
+        qToLittleEndian(v, b);
+        header.append(reinterpret_cast<const char*>(b), 2);
+    };
+    u32(36 + data.size());
+    header.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(quint16(channels));
+    u32(quint32(Rate));
+    u32(quint32(Rate) * 2 * channels);
+    u16(quint16(2 * channels));
+    u16(16);
+    header.append("data");
+    u32(quint32(data.size()));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(header + data) == header.size() + data.size();
+}
+
+// The first channel of a decoded buffer, read independently of the calculator.
+std::vector<double> firstChannel(const QAudioBuffer& buffer)
+{
+    const QAudioFormat format = buffer.format();
+    std::vector<double> out;
+    const int frames = buffer.frameCount();
+    const int channels = format.channelCount();
+    if (format.sampleType() == QAudioFormat::SignedInt && format.sampleSize() == 16) {
+        const qint16* data = buffer.constData<qint16>();
+        for (int i = 0; i < frames; ++i)
+            out.push_back(data[i * channels] / 32768.0);
+    } else if (format.sampleType() == QAudioFormat::Float && format.sampleSize() == 32) {
+        const float* data = buffer.constData<float>();
+        for (int i = 0; i < frames; ++i)
+            out.push_back(data[i * channels]);
+    }
+    return out;
 }
 
 OxValVec analyse(OxFFTCalc& calc, const QAudioBuffer& buffer)
@@ -539,6 +596,48 @@ private slots:
         QVERIFY(maxDifference(held, referenceSpectrum(quantised(music(4096, 22050, 31), 16))) <= 1e-6);
     }
 #endif
+
+    // Real decoded audio, as GStreamer hands it out: a mono talk station shows a live spectrum
+    // and stereo music too, each buffer equal to the plain algorithm's.
+    void decodedWavMatchesReference_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addRow("mono") << 1;
+        QTest::addRow("stereo") << 2;
+    }
+
+    void decodedWavMatchesReference()
+    {
+        QFETCH(int, channels);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("music.wav"));
+        QVERIFY(writeWav(path, music(int(Rate), 0, 51), channels));
+        QAudioDecoder decoder;
+        decoder.setSourceFilename(path);
+        OxFFTCalc calc;
+        QSignalSpy spectra(&calc, &OxFFTCalc::spectrumReady);
+        int buffers = 0, live = 0;
+        double worst = 0;
+        connect(&decoder, &QAudioDecoder::bufferReady, this, [&] {
+            const QAudioBuffer buffer = decoder.read();
+            const std::vector<double> first = firstChannel(buffer);
+            if (first.empty())
+                return;
+            QCOMPARE(buffer.format().channelCount(), channels);
+            ++buffers;
+            calc.onAudioProbed(buffer);
+            worst = std::max(worst, maxDifference(calc.spectrum(), referenceSpectrum(first)));
+            if (std::any_of(calc.spectrum().begin(), calc.spectrum().end(), [](float v) { return v > 0.5f; }))
+                ++live;
+        });
+        QSignalSpy finished(&decoder, &QAudioDecoder::finished);
+        decoder.start();
+        QVERIFY(finished.wait(30000));
+        QVERIFY2(buffers >= 5, qPrintable(QString::number(buffers)));
+        QCOMPARE(spectra.count(), buffers);
+        QVERIFY(live >= buffers / 2);
+        QVERIFY2(worst <= 1e-6, qPrintable(QString::number(worst)));
+    }
 
     // As the player page uses it: in a worker thread, buffers in and spectra out queued, by the
     // type names of the signatures.
