@@ -93,7 +93,7 @@ void Tonvik::setupControls()
     _buttonBack->hide();
     _buttonPause->hide();
 
-    // Pages, in this order: player, alarm (station list, songs and USB pages come later).
+    // Pages in the order they are made; this build has no station list, songs or USB page.
     _playerControl = new OxPlayerControl(this, &_settings);
 
     _alarmControl = new OxAlarmControl(this, &_settings);
@@ -108,11 +108,11 @@ void Tonvik::setupControls()
 
     addControl(4, _alarmControl);
 
-    addControl(5, nullptr);  // station list page
-    addControl(6, nullptr);  // songs page
-    addControl(7, nullptr);  // USB page
+    addControl(5, nullptr);  // station list page, not in this build
+    addControl(6, nullptr);  // songs page, not in this build
+    addControl(7, nullptr);  // USB page, not in this build
     addControl(8, nullptr);
-    addControl(9, nullptr);  // shutdown page
+    addControl(9, nullptr);  // shutdown page, not in this build
 }
 
 void Tonvik::setupConnections()

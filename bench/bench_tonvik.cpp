@@ -1,0 +1,75 @@
+// Start-up and page-change costs of the main window, and what its idle watch adds per event.
+
+#include "app/tonvik.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+void BM_StartUp(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Tonvik window;
+        benchmark::DoNotOptimize(window.currentState());
+    }
+}
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond);
+
+void BM_KeyBarStep(benchmark::State& state)
+{
+    Tonvik window;
+    window.show();
+    for (auto _ : state)
+        window.onLeftDeltaChanged(1);
+}
+BENCHMARK(BM_KeyBarStep)->Unit(benchmark::kMicrosecond);
+
+// Alarm page and back to the Clock: hooks, fade starts, keys; the fades themselves run later.
+void BM_PageChangeThereAndBack(benchmark::State& state)
+{
+    Tonvik window;
+    window.show();
+    for (auto _ : state) {
+        window.onChangeState(4);
+        window.onChangeState(8);
+    }
+}
+BENCHMARK(BM_PageChangeThereAndBack)->Unit(benchmark::kMicrosecond);
+
+// One event through the application, with and without the window's idle watch installed.
+void BM_EventDelivery(benchmark::State& state)
+{
+    std::unique_ptr<Tonvik> window;
+    if (state.range(0))
+        window.reset(new Tonvik);
+    QWidget target;
+    QEvent event(QEvent::User);
+    for (auto _ : state)
+        QCoreApplication::sendEvent(&target, &event);
+}
+BENCHMARK(BM_EventDelivery)->ArgName("watched")->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings of its own, never the user's.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
+    QCoreApplication::setOrganizationName(QStringLiteral("mondrake"));
+    QCoreApplication::setApplicationName(QStringLiteral("tonvik"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
