@@ -390,9 +390,13 @@ void readNative16(const uchar* data, int frames, qint64 stride, const float* win
     }
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 // Bins k and 2048 - k of the 4096-point real transform from bins k and 2048 - k of the
 // 2048-point transform of its interleaved pairs (k = 1 ... 1023); works on scalars and vectors.
-template <typename T> inline void splitPair(T ar, T ai, T br, T bi, T wr, T wi, T& xr, T& xi, T& yr, T& yi)
+template <typename T>
+inline __attribute__((always_inline)) void splitPair(T ar, T ai, T br, T bi, T wr, T wi, T& xr, T& xi, T& yr,
+                                                     T& yi)
 {
     const T er = (ar + br) * 0.5, ei = (ai - bi) * 0.5;
     const T fr = (ar - br) * 0.5, fi = (ai + bi) * 0.5;
@@ -403,27 +407,116 @@ template <typename T> inline void splitPair(T ar, T ai, T br, T bi, T wr, T wi, 
     yi = -ei - pr;
 }
 
-// Calls pair(k, xk, xk1, x(2048-k), x(2047-k)) for k = 2, 4, ... 1022 with vectors and
-// single(k, re, im) for bins 0, 1, 1024 and 2047.
-template <typename Pair, typename Single>
-void splitBins(const double* re, const double* im, const double* wr, const double* wi, Pair pair,
-               Single single)
+// The split step over all bins, W lanes of V at a time: bins k ... k + W - 1 in x and bins
+// 2048 - k down to 2049 - k - W in y, whose lanes therefore run backwards. Sink::pair(k, x, y)
+// takes them, Sink::single(k, re, im) the bins 0, 1024 and those next to them that the
+// vectors leave out.
+template <typename V, typename Sink>
+inline __attribute__((always_inline)) void splitLanes(const double* re, const double* im, const double* wr,
+                                                      const double* wi, Sink& sink)
 {
-    single(0, re[0] + im[0], 0.0);
-    single(1024, re[1024], -im[1024]);
-    {
+    constexpr int W = sizeof(V) / sizeof(double);
+    sink.single(0, re[0] + im[0], 0.0);
+    sink.single(1024, re[1024], -im[1024]);
+    for (int k = 1; k < W; ++k) {
         double xr, xi, yr, yi;
-        splitPair(re[1], im[1], re[2047], im[2047], wr[1], wi[1], xr, xi, yr, yi);
-        single(1, xr, xi);
-        single(2047, yr, yi);
+        splitPair(re[k], im[k], re[2048 - k], im[2048 - k], wr[k], wi[k], xr, xi, yr, yi);
+        sink.single(k, xr, xi);
+        sink.single(2048 - k, yr, yi);
     }
-    for (int k = 2; k < 1024; k += 2) {
-        const v2d br = swapped(load(re + 2047 - k)), bi = swapped(load(im + 2047 - k));
-        v2d xr, xi, yr, yi;
-        splitPair(load(re + k), load(im + k), br, bi, load(wr + k), load(wi + k), xr, xi, yr, yi);
-        pair(k, xr, xi, yr, yi);
+    for (int k = W; k < 1024; k += W) {
+        V br = loadLanes<V>(re + 2049 - k - W), bi = loadLanes<V>(im + 2049 - k - W);
+        if constexpr (W == 2) {
+            br = __builtin_shufflevector(br, br, 1, 0);
+            bi = __builtin_shufflevector(bi, bi, 1, 0);
+        } else {
+            br = __builtin_shufflevector(br, br, 3, 2, 1, 0);
+            bi = __builtin_shufflevector(bi, bi, 3, 2, 1, 0);
+        }
+        V xr, xi, yr, yi;
+        splitPair(loadLanes<V>(re + k), loadLanes<V>(im + k), br, bi, loadLanes<V>(wr + k),
+                  loadLanes<V>(wi + k), xr, xi, yr, yi);
+        sink.pair(k, xr, xi, yr, yi);
     }
 }
+
+// Squared magnitudes, in bin order.
+struct PowerSink
+{
+    double* power;
+    inline __attribute__((always_inline)) void single(int k, double re, double im)
+    {
+        power[k] = re * re + im * im;
+    }
+    template <typename V> inline __attribute__((always_inline)) void pair(int k, V xr, V xi, V yr, V yi)
+    {
+        constexpr int W = sizeof(V) / sizeof(double);
+        V y = yr * yr + yi * yi;
+        if constexpr (W == 2)
+            y = __builtin_shufflevector(y, y, 1, 0);
+        else
+            y = __builtin_shufflevector(y, y, 3, 2, 1, 0);
+        storeLanes(power + k, V(xr * xr + xi * xi));
+        storeLanes(power + 2049 - k - W, y);
+    }
+};
+
+// Complex bins, real and imaginary parts side by side.
+struct BinSink
+{
+    double* bins;
+    inline __attribute__((always_inline)) void single(int k, double re, double im)
+    {
+        bins[2 * k] = re;
+        bins[2 * k + 1] = im;
+    }
+    template <typename V> inline __attribute__((always_inline)) void pair(int k, V xr, V xi, V yr, V yi)
+    {
+        constexpr int W = sizeof(V) / sizeof(double);
+        double* x = bins + 2 * k;
+        double* y = bins + 2 * (2049 - k - W);
+        if constexpr (W == 2) {
+            storeLanes(x, V(__builtin_shufflevector(xr, xi, 0, 2)));
+            storeLanes(x + 2, V(__builtin_shufflevector(xr, xi, 1, 3)));
+            storeLanes(y, V(__builtin_shufflevector(yr, yi, 1, 3)));
+            storeLanes(y + 2, V(__builtin_shufflevector(yr, yi, 0, 2)));
+        } else {
+            storeLanes(x, V(__builtin_shufflevector(xr, xi, 0, 4, 1, 5)));
+            storeLanes(x + 4, V(__builtin_shufflevector(xr, xi, 2, 6, 3, 7)));
+            storeLanes(y, V(__builtin_shufflevector(yr, yi, 3, 7, 2, 6)));
+            storeLanes(y + 4, V(__builtin_shufflevector(yr, yi, 1, 5, 0, 4)));
+        }
+    }
+};
+#pragma GCC diagnostic pop
+
+void splitPower(const double* re, const double* im, const double* wr, const double* wi, double* power)
+{
+    PowerSink sink{power};
+    splitLanes<v2d>(re, im, wr, wi, sink);
+}
+
+void splitBins(const double* re, const double* im, const double* wr, const double* wi, double* bins)
+{
+    BinSink sink{bins};
+    splitLanes<v2d>(re, im, wr, wi, sink);
+}
+
+#ifdef TONVIK_WIDE_KERNEL
+__attribute__((target("avx2"))) void splitPowerWide(const double* re, const double* im, const double* wr,
+                                                    const double* wi, double* power)
+{
+    PowerSink sink{power};
+    splitLanes<v4d>(re, im, wr, wi, sink);
+}
+
+__attribute__((target("avx2"))) void splitBinsWide(const double* re, const double* im, const double* wr,
+                                                   const double* wi, double* bins)
+{
+    BinSink sink{bins};
+    splitLanes<v4d>(re, im, wr, wi, sink);
+}
+#endif
 
 }  // namespace
 
@@ -538,18 +631,17 @@ void OxFFTCalc::transformReal(const double* samples, std::complex<double>* bins)
 {
     fft2048(samples);
     const Tables& t = *_tables;
-    bins[2048] = {t.re[0] - t.im[0], 0.0};
-    splitBins(
-        t.re, t.im, t.splitRe, t.splitIm,
-        [bins](int k, v2d xr, v2d xi, v2d yr, v2d yi) {
-            bins[k] = {xr[0], xi[0]};
-            bins[k + 1] = {xr[1], xi[1]};
-            bins[2048 - k] = {yr[0], yi[0]};
-            bins[2047 - k] = {yr[1], yi[1]};
-        },
-        [bins](int k, double xr, double xi) {
-            bins[k] = {xr, xi};
-        });
+    // std::complex<double> is two doubles, real part first.
+    double* out = reinterpret_cast<double*>(bins);
+    out[2 * 2048] = t.re[0] - t.im[0];
+    out[2 * 2048 + 1] = 0.0;
+#ifdef TONVIK_WIDE_KERNEL
+    if (t.lanes == 4) {
+        splitBinsWide(t.re, t.im, t.splitRe, t.splitIm, out);
+        return;
+    }
+#endif
+    splitBins(t.re, t.im, t.splitRe, t.splitIm, out);
 }
 
 void OxFFTCalc::onAudioProbed(const QAudioBuffer& audiobuffer)
@@ -598,13 +690,12 @@ void OxFFTCalc::writeSpectrum()
 {
     Tables& t = *_tables;
     double* power = t.power;
-    splitBins(
-        t.re, t.im, t.splitRe, t.splitIm,
-        [power](int k, v2d xr, v2d xi, v2d yr, v2d yi) {
-            store(power + k, xr * xr + xi * xi);
-            store(power + 2047 - k, swapped(yr * yr + yi * yi));
-        },
-        [power](int k, double xr, double xi) { power[k] = xr * xr + xi * xi; });
+#ifdef TONVIK_WIDE_KERNEL
+    if (t.lanes == 4)
+        splitPowerWide(t.re, t.im, t.splitRe, t.splitIm, power);
+    else
+#endif
+        splitPower(t.re, t.im, t.splitRe, t.splitIm, power);
 
     // A queued receiver may still hold the last spectrum: write into the other one.
     if (!_spectrum.isDetached())
