@@ -395,8 +395,8 @@ void readNative16(const uchar* data, int frames, qint64 stride, const float* win
 // Bins k and 2048 - k of the 4096-point real transform from bins k and 2048 - k of the
 // 2048-point transform of its interleaved pairs (k = 1 ... 1023); works on scalars and vectors.
 template <typename T>
-inline __attribute__((always_inline)) void splitPair(T ar, T ai, T br, T bi, T wr, T wi, T& xr, T& xi, T& yr,
-                                                     T& yi)
+inline __attribute__((always_inline)) void splitPair(const T& ar, const T& ai, const T& br, const T& bi,
+                                                     const T& wr, const T& wi, T& xr, T& xi, T& yr, T& yi)
 {
     const T er = (ar + br) * 0.5, ei = (ai - bi) * 0.5;
     const T fr = (ar - br) * 0.5, fi = (ai + bi) * 0.5;
@@ -448,7 +448,8 @@ struct PowerSink
     {
         power[k] = re * re + im * im;
     }
-    template <typename V> inline __attribute__((always_inline)) void pair(int k, V xr, V xi, V yr, V yi)
+    template <typename V>
+    inline __attribute__((always_inline)) void pair(int k, const V& xr, const V& xi, const V& yr, const V& yi)
     {
         constexpr int W = sizeof(V) / sizeof(double);
         V y = yr * yr + yi * yi;
@@ -470,7 +471,8 @@ struct BinSink
         bins[2 * k] = re;
         bins[2 * k + 1] = im;
     }
-    template <typename V> inline __attribute__((always_inline)) void pair(int k, V xr, V xi, V yr, V yi)
+    template <typename V>
+    inline __attribute__((always_inline)) void pair(int k, const V& xr, const V& xi, const V& yr, const V& yi)
     {
         constexpr int W = sizeof(V) / sizeof(double);
         double* x = bins + 2 * k;
