@@ -228,68 +228,6 @@ inline v2d level(const double* x, const double* table, double scale)
     return e * (scale * 0.6931471805599453) + highs(t0, t1) + r * (scale - (scale * 0.5) * r);
 }
 
-// A complex value in each lane.
-struct C
-{
-    v2d r, i;
-};
-
-inline C operator+(C a, C b)
-{
-    return {a.r + b.r, a.i + b.i};
-}
-
-inline C operator-(C a, C b)
-{
-    return {a.r - b.r, a.i - b.i};
-}
-
-// The 8-point transform x = DFT(y), forward.
-inline void dft8(C y0, C y1, C y2, C y3, C y4, C y5, C y6, C y7, C* x)
-{
-    constexpr double r = 0.7071067811865476;
-    const C a0 = y0 + y4, a1 = y0 - y4, a2 = y2 + y6, a3 = y2 - y6;
-    const C a4 = y1 + y5, a5 = y1 - y5, a6 = y3 + y7, a7 = y3 - y7;
-    const C e0 = a0 + a2, e2 = a0 - a2, e1{a1.r + a3.i, a1.i - a3.r}, e3{a1.r - a3.i, a1.i + a3.r};
-    const C o0 = a4 + a6, o2 = a4 - a6, o1{a5.r + a7.i, a5.i - a7.r}, o3{a5.r - a7.i, a5.i + a7.r};
-    const C w1{(o1.r + o1.i) * r, (o1.i - o1.r) * r}, w2{o2.i, -o2.r};
-    const C w3{(o3.i - o3.r) * r, -(o3.r + o3.i) * r};
-    x[0] = e0 + o0;
-    x[1] = e1 + w1;
-    x[2] = e2 + w2;
-    x[3] = e3 + w3;
-    x[4] = e0 - o0;
-    x[5] = e1 - w1;
-    x[6] = e2 - w2;
-    x[7] = e3 - w3;
-}
-
-// First pass of the 2048-point transform: 8-point transforms of the interleaved pairs
-// z[m] = in[2m] + i in[2m + 1], written to their bit-reversed places in re and im.
-void firstPass(const double* in, double* re, double* im, const quint16* place)
-{
-    for (int h = 0; h < 256; h += 2) {
-        // Pair t of the group: z[t * 256 + h] and z[t * 256 + h + 1], as real and imaginary lanes.
-        const double* base = in + 2 * h;
-        auto pairAt = [base](int t) {
-            const v2d a = load(base + 512 * t), b = load(base + 512 * t + 2);
-            return C{lows(a, b), highs(a, b)};
-        };
-        C x[8];
-        dft8(pairAt(0), pairAt(1), pairAt(2), pairAt(3), pairAt(4), pairAt(5), pairAt(6), pairAt(7), x);
-        // Lane 1 belongs to group h + 1, whose place is 1024 further on.
-        double* r0 = re + place[h];
-        double* i0 = im + place[h];
-        for (int k = 0; k < 8; k += 2) {
-            store(r0 + k, lows(x[k].r, x[k + 1].r));
-            store(i0 + k, lows(x[k].i, x[k + 1].i));
-            store(r0 + k + 1024, highs(x[k].r, x[k + 1].r));
-            store(i0 + k + 1024, highs(x[k].i, x[k + 1].i));
-        }
-    }
-}
-
-// Always inlined, so four-lane vectors never cross a call: no ABI question.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 template <typename V> inline __attribute__((always_inline)) V loadLanes(const double* p)
@@ -302,6 +240,97 @@ template <typename V> inline __attribute__((always_inline)) V loadLanes(const do
 template <typename V> inline __attribute__((always_inline)) void storeLanes(double* p, const V& v)
 {
     std::memcpy(p, &v, sizeof v);
+}
+
+// A complex value in each lane.
+template <typename V> struct C
+{
+    V r, i;
+};
+
+template <typename V> inline __attribute__((always_inline)) C<V> operator+(const C<V>& a, const C<V>& b)
+{
+    return {a.r + b.r, a.i + b.i};
+}
+
+template <typename V> inline __attribute__((always_inline)) C<V> operator-(const C<V>& a, const C<V>& b)
+{
+    return {a.r - b.r, a.i - b.i};
+}
+
+// The 8-point transform x = DFT(y), forward.
+template <typename V> inline __attribute__((always_inline)) void dft8(const C<V>* y, C<V>* x)
+{
+    constexpr double r = 0.7071067811865476;
+    const C<V> a0 = y[0] + y[4], a1 = y[0] - y[4], a2 = y[2] + y[6], a3 = y[2] - y[6];
+    const C<V> a4 = y[1] + y[5], a5 = y[1] - y[5], a6 = y[3] + y[7], a7 = y[3] - y[7];
+    const C<V> e0 = a0 + a2, e2 = a0 - a2, e1{a1.r + a3.i, a1.i - a3.r}, e3{a1.r - a3.i, a1.i + a3.r};
+    const C<V> o0 = a4 + a6, o2 = a4 - a6, o1{a5.r + a7.i, a5.i - a7.r}, o3{a5.r - a7.i, a5.i + a7.r};
+    const C<V> w1{(o1.r + o1.i) * r, (o1.i - o1.r) * r}, w2{o2.i, -o2.r};
+    const C<V> w3{(o3.i - o3.r) * r, -(o3.r + o3.i) * r};
+    x[0] = e0 + o0;
+    x[1] = e1 + w1;
+    x[2] = e2 + w2;
+    x[3] = e3 + w3;
+    x[4] = e0 - o0;
+    x[5] = e1 - w1;
+    x[6] = e2 - w2;
+    x[7] = e3 - w3;
+}
+
+// First pass of the 2048-point transform: 8-point transforms of the interleaved pairs
+// z[m] = in[2m] + i in[2m + 1], group h taking z[h], z[h + 256], ... z[h + 1792], written to
+// their bit-reversed places in re and im. Lane l holds group h + l; for h a multiple of 4 those
+// lie 1024, 512 and 1536 after group h's.
+template <typename V>
+inline __attribute__((always_inline)) void firstPassLanes(const double* in, double* re, double* im,
+                                                          const quint16* place)
+{
+    constexpr int W = sizeof(V) / sizeof(double);
+    for (int h = 0; h < 256; h += W) {
+        auto pairAt = [ in, h ](int t) __attribute__((always_inline))
+        {
+            const V a = loadLanes<V>(in + 2 * h + 512 * t), b = loadLanes<V>(in + 2 * h + 512 * t + W);
+            if constexpr (W == 2)
+                return C<V>{__builtin_shufflevector(a, b, 0, 2), __builtin_shufflevector(a, b, 1, 3)};
+            else
+                return C<V>{__builtin_shufflevector(a, b, 0, 2, 4, 6),
+                            __builtin_shufflevector(a, b, 1, 3, 5, 7)};
+        };
+        // Spelt out rather than looped, so that the compiler keeps them all in registers.
+        const C<V> y[8] = {pairAt(0), pairAt(1), pairAt(2), pairAt(3),
+                           pairAt(4), pairAt(5), pairAt(6), pairAt(7)};
+        C<V> x[8];
+        dft8(y, x);
+        double* r0 = re + place[h];
+        double* i0 = im + place[h];
+        if constexpr (W == 2) {
+            for (int k = 0; k < 8; k += 2) {
+                storeLanes(r0 + k, V(__builtin_shufflevector(x[k].r, x[k + 1].r, 0, 2)));
+                storeLanes(i0 + k, V(__builtin_shufflevector(x[k].i, x[k + 1].i, 0, 2)));
+                storeLanes(r0 + k + 1024, V(__builtin_shufflevector(x[k].r, x[k + 1].r, 1, 3)));
+                storeLanes(i0 + k + 1024, V(__builtin_shufflevector(x[k].i, x[k + 1].i, 1, 3)));
+            }
+        } else {
+            // 4 x 4 transposes: lane l of x[k ... k + 3] goes to group h + l.
+            auto transposed = [](double* at, const V& x0, const V& x1, const V& x2, const V& x3)
+                __attribute__((always_inline))
+            {
+                const V t0 = __builtin_shufflevector(x0, x1, 0, 4, 2, 6),
+                        t1 = __builtin_shufflevector(x0, x1, 1, 5, 3, 7);
+                const V t2 = __builtin_shufflevector(x2, x3, 0, 4, 2, 6),
+                        t3 = __builtin_shufflevector(x2, x3, 1, 5, 3, 7);
+                storeLanes(at, V(__builtin_shufflevector(t0, t2, 0, 1, 4, 5)));
+                storeLanes(at + 1024, V(__builtin_shufflevector(t1, t3, 0, 1, 4, 5)));
+                storeLanes(at + 512, V(__builtin_shufflevector(t0, t2, 2, 3, 6, 7)));
+                storeLanes(at + 1536, V(__builtin_shufflevector(t1, t3, 2, 3, 6, 7)));
+            };
+            transposed(r0, x[0].r, x[1].r, x[2].r, x[3].r);
+            transposed(i0, x[0].i, x[1].i, x[2].i, x[3].i);
+            transposed(r0 + 4, x[4].r, x[5].r, x[6].r, x[7].r);
+            transposed(i0 + 4, x[4].i, x[5].i, x[6].i, x[7].i);
+        }
+    }
 }
 
 // One radix-4 decimation-in-time pass over blocks of 4L, W butterflies at a time (W lanes of V).
@@ -343,9 +372,10 @@ inline __attribute__((always_inline)) void radix4Lanes(double* re, double* im, i
 
 #pragma GCC diagnostic pop
 
-// The passes after the first, on two lanes: SSE2 on x86-64, NEON on 64-bit ARM.
-void radix4Passes(double* re, double* im, const double* w)
+// The passes, on two lanes: SSE2 on x86-64, NEON on 64-bit ARM.
+void passes(const double* in, double* re, double* im, const quint16* place, const double* w)
 {
+    firstPassLanes<v2d>(in, re, im, place);
     for (int L = 8; L < Half; w += 6 * L, L *= 4)
         radix4Lanes<v2d>(re, im, L, w);
 }
@@ -355,8 +385,10 @@ void radix4Passes(double* re, double* im, const double* w)
 // The same on four lanes, for x86 processors with AVX2, chosen at run time. AVX2 alone (no FMA)
 // leaves every operation as it is, so the results equal the two-lane ones bit for bit.
 using v4d = double __attribute__((vector_size(32)));
-__attribute__((target("avx2"))) void radix4PassesWide(double* re, double* im, const double* w)
+__attribute__((target("avx2"))) void passesWide(const double* in, double* re, double* im,
+                                                const quint16* place, const double* w)
 {
+    firstPassLanes<v4d>(in, re, im, place);
     for (int L = 8; L < Half; w += 6 * L, L *= 4)
         radix4Lanes<v4d>(re, im, L, w);
 }
@@ -678,14 +710,13 @@ bool OxFFTCalc::readFirstChannel(const QAudioBuffer& buffer)
 void OxFFTCalc::fft2048(const double* samples)
 {
     Tables& t = *_tables;
-    firstPass(samples, t.re, t.im, t.place);
 #ifdef TONVIK_WIDE_KERNEL
     if (t.lanes == 4) {
-        radix4PassesWide(t.re, t.im, t.twiddles);
+        passesWide(samples, t.re, t.im, t.place, t.twiddles);
         return;
     }
 #endif
-    radix4Passes(t.re, t.im, t.twiddles);
+    passes(samples, t.re, t.im, t.place, t.twiddles);
 }
 
 void OxFFTCalc::writeSpectrum()
