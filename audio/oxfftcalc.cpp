@@ -196,16 +196,6 @@ inline v2d highs(v2d a, v2d b)
     return __builtin_shufflevector(a, b, 1, 3);
 }
 
-inline v2d swapped(v2d a)
-{
-    return __builtin_shufflevector(a, a, 1, 0);
-}
-
-inline v2d select(v2u mask, v2d a, v2d b)
-{
-    return (v2d)(((v2u)a & mask) | ((v2u)b & ~mask));
-}
-
 constexpr int LogTableBits = 7;
 constexpr int LogTableSize = 1 << LogTableBits;
 
