@@ -7,14 +7,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace {
 
 constexpr int N = OxFFTCalc::FFTSize;
 
-// Radix-2 decimation in time on x[0..n), twiddle table tw[j] = e^(-2 pi i j / n), j < n / 2.
-void radix2InPlace(std::complex<double>* x, int n, const std::complex<double>* tw)
+// Radix-2 decimation in time on x[0..n); tw[j * spread] = e^(-2 pi i j / n), j < n / 2.
+void radix2InPlace(std::complex<double>* x, int n, const std::complex<double>* tw, int spread)
 {
     for (int i = 1, j = 0; i < n; ++i) {
         int bit = n >> 1;
@@ -26,7 +25,7 @@ void radix2InPlace(std::complex<double>* x, int n, const std::complex<double>* t
     }
     for (int len = 2; len <= n; len <<= 1) {
         const int half = len / 2;
-        const int step = n / len;
+        const int step = n / len * spread;
         for (int start = 0; start < n; start += len) {
             for (int k = 0; k < half; ++k) {
                 // Written out: the library's complex product checks for infinities on every call.
@@ -126,13 +125,13 @@ template <SampleKind K, bool Big> double readSample(const uchar* p)
 }
 
 // Windowed first-channel samples of `frames` frames, `stride` bytes apart.
-using Reader = void (*)(const uchar* data, int frames, int stride, const float* window, double* out);
+using Reader = void (*)(const uchar* data, int frames, qint64 stride, const float* window, double* out);
 
 template <SampleKind K, bool Big>
-void readWindowed(const uchar* data, int frames, int stride, const float* window, double* out)
+void readWindowed(const uchar* data, int frames, qint64 stride, const float* window, double* out)
 {
     for (int i = 0; i < frames; ++i)
-        out[i] = window[i] * readSample<K, Big>(data + qsizetype(i) * stride);
+        out[i] = window[i] * readSample<K, Big>(data + i * stride);
 }
 
 template <SampleKind K> Reader reader(bool big)
@@ -164,10 +163,6 @@ Reader reader(SampleKind kind, bool big)
     }
     return nullptr;
 }
-
-}  // namespace
-
-namespace {
 
 constexpr int Half = N / 2;
 
@@ -214,23 +209,23 @@ inline v2d select(v2u mask, v2d a, v2d b)
 constexpr int LogTableBits = 7;
 constexpr int LogTableSize = 1 << LogTableBits;
 
-// Natural logarithm of two positive finite values, within 3e-8: x = 2^e f with f in [1, 2);
-// the top mantissa bits pick c near f from a table of 1 / c and ln c, and ln(f / c) is a short
-// series since |f / c - 1| < 1 / 256. Gives large negative values for 0 and subnormals.
-inline v2d logarithm(const double* x, const double* inverse, const double* centreLog)
+// The spectrum level 0.085 ln x of two positive finite values, within 3e-9: x = 2^e f with f in
+// [1, 2); the top mantissa bits pick c near f from a table of 1 / c and 0.085 ln c, and
+// ln(f / c) is a short series since |f / c - 1| < 1 / 256. Very negative for 0 and subnormals.
+inline v2d level(const double* x, const double* table, double scale)
 {
     quint64 b0, b1;
     std::memcpy(&b0, x, 8);
     std::memcpy(&b1, x + 1, 8);
-    const unsigned i0 = unsigned(b0 >> (52 - LogTableBits)) & (LogTableSize - 1);
-    const unsigned i1 = unsigned(b1 >> (52 - LogTableBits)) & (LogTableSize - 1);
+    const double* c0 = table + 2 * (unsigned(b0 >> (52 - LogTableBits)) & (LogTableSize - 1));
+    const double* c1 = table + 2 * (unsigned(b1 >> (52 - LogTableBits)) & (LogTableSize - 1));
+    const v2d t0 = load(c0), t1 = load(c1);
     const v2u bits{b0, b1};
     const v2d f = (v2d)((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
     // 2^52 + biased exponent as a double, minus 2^52 + 1023.
     const v2d e = (v2d)((bits >> 52) | 0x4330000000000000ull) - 4503599627371519.0;
-    const v2d r = f * v2d{inverse[i0], inverse[i1]} - 1.0;
-    const v2d series = r * (1.0 - 0.5 * r);
-    return e * 0.6931471805599453 + v2d{centreLog[i0], centreLog[i1]} + series;
+    const v2d r = f * lows(t0, t1) - 1.0;
+    return e * (scale * 0.6931471805599453) + highs(t0, t1) + r * (scale - (scale * 0.5) * r);
 }
 
 // A complex value in each lane.
@@ -357,8 +352,8 @@ void radix4Passes(double* re, double* im, const double* w)
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define TONVIK_WIDE_KERNEL 1
-// The same on four lanes, for x86 processors with AVX2, chosen at run time. Without contraction
-// into fused multiply-adds (ISO C++ mode) the results are the same bit for bit.
+// The same on four lanes, for x86 processors with AVX2, chosen at run time. AVX2 alone (no FMA)
+// leaves every operation as it is, so the results equal the two-lane ones bit for bit.
 using v4d = double __attribute__((vector_size(32)));
 __attribute__((target("avx2"))) void radix4PassesWide(double* re, double* im, const double* w)
 {
@@ -371,7 +366,7 @@ using v4i = int __attribute__((vector_size(16)));
 using v4u = unsigned __attribute__((vector_size(16)));
 
 // The common case, native-order 16-bit stereo, four frames at a time (and mono one by one).
-void readNative16(const uchar* data, int frames, int stride, const float* window, double* out)
+void readNative16(const uchar* data, int frames, qint64 stride, const float* window, double* out)
 {
     int i = 0;
     if (stride == 4) {
@@ -390,7 +385,7 @@ void readNative16(const uchar* data, int frames, int stride, const float* window
     }
     for (; i < frames; ++i) {
         qint16 v;
-        std::memcpy(&v, data + qsizetype(i) * stride, sizeof v);
+        std::memcpy(&v, data + i * stride, sizeof v);
         out[i] = window[i] * xpcmToReal(v);
     }
 }
@@ -445,9 +440,9 @@ struct OxFFTCalc::Tables
     alignas(64) double power[Half];  // |X[k]|^2
     int lanes = 2;                   // of the radix-4 passes, and of the twiddle table's layout
     quint16 place[256];              // where first-pass group h goes: 8 × (h with its 8 bits reversed)
-    double logInverse[LogTableSize];
-    double logCentre[LogTableSize];
+    alignas(16) double logTable[2 * LogTableSize];  // 1 / c and 0.085 ln c, side by side
 };
+
 void OxFFTCalc::setWideKernelAllowed(bool allowed)
 {
     wideKernelAllowed = allowed;
@@ -469,28 +464,43 @@ void bareFFT(std::vector<std::complex<double>>& x)
     const int n = int(x.size());
     if (n <= 1)
         return;
+    // Twiddles of 4096 points serve every shorter length; longer ones get their own.
+    constexpr int Shared = 4096;
+    static const std::vector<std::complex<double>> shared = [] {
+        std::vector<std::complex<double>> tw(Shared / 2);
+        for (int k = 0; k < Shared / 2; ++k) {
+            const double a = k * (-2 * 3.141592653589793) / Shared;
+            tw[k] = {std::cos(a), std::sin(a)};
+        }
+        return tw;
+    }();
+    if (n <= Shared) {
+        radix2InPlace(x.data(), n, shared.data(), Shared / n);
+        return;
+    }
     std::vector<std::complex<double>> tw(n / 2);
     for (int k = 0; k < n / 2; ++k) {
         const double a = k * (-2 * 3.141592653589793) / n;
         tw[k] = {std::cos(a), std::sin(a)};
     }
-    radix2InPlace(x.data(), n, tw.data());
+    radix2InPlace(x.data(), n, tw.data(), 1);
 }
 
 OxFFTCalc::OxFFTCalc(QObject* parent)
     : QObject(parent), _window(N), _spectrum(SpectrumSize, 0.0f), _spareSpectrum(SpectrumSize, 0.0f),
-      _tables(new Tables)
+      _tables(std::make_unique<Tables>())
 {
     oxRegisterValVec();
     for (int i = 0; i < N; ++i)
         _window[i] = float(0.5 * (1 - std::cos(2 * _pi * i / (N - 1))));
     std::fill(std::begin(_tables->input), std::end(_tables->input), 0.0);
 #ifdef TONVIK_WIDE_KERNEL
+    __builtin_cpu_init();
     if (wideKernelAllowed && __builtin_cpu_supports("avx2"))
         _tables->lanes = 4;
 #endif
-    // Radix-4 passes over blocks of 32, 128, 512 and 2048: e^(-2 pi i m j / 4L), m = 1, 2, 3, for
-    // both lanes of every pair of butterflies.
+    // Radix-4 passes over blocks of 32, 128, 512 and 2048: e^(-2 pi i m j / 4L), m = 1, 2, 3, laid
+    // out for the lanes of the kernel in use.
     double* t = _tables->twiddles;
     for (int L = 8; L < Half; L *= 4) {
         for (int j = 0; j < L; ++j) {
@@ -517,20 +527,17 @@ OxFFTCalc::OxFFTCalc(QObject* parent)
     }
     for (int i = 0; i < LogTableSize; ++i) {
         const double c = 1 + (i + 0.5) / LogTableSize;
-        _tables->logInverse[i] = 1 / c;
-        _tables->logCentre[i] = std::log(c);
+        _tables->logTable[2 * i] = 1 / c;
+        _tables->logTable[2 * i + 1] = _logScale / 2 * std::log(c);
     }
 }
 
-OxFFTCalc::~OxFFTCalc()
-{
-    delete _tables;
-}
+OxFFTCalc::~OxFFTCalc() = default;
 
 void OxFFTCalc::transformReal(const double* samples, std::complex<double>* bins)
 {
     fft2048(samples);
-    Tables& t = *_tables;
+    const Tables& t = *_tables;
     bins[2048] = {t.re[0] - t.im[0], 0.0};
     splitBins(
         t.re, t.im, t.splitRe, t.splitIm,
@@ -560,7 +567,7 @@ bool OxFFTCalc::readFirstChannel(const QAudioBuffer& buffer)
     const SampleKind kind = sampleKind(format);
     if (!format.isValid() || kind == SampleKind::None || format.channelCount() < 1)
         return false;
-    const int stride = format.channelCount() * (format.sampleSize() / 8);
+    const qint64 stride = qint64(format.channelCount()) * (format.sampleSize() / 8);
     // Never trust the frame count beyond the bytes that are really there.
     const qint64 whole = buffer.byteCount() / stride;
     const int frames = int(std::min<qint64>({qint64(buffer.frameCount()), whole, qint64(N)}));
@@ -607,29 +614,31 @@ void OxFFTCalc::writeSpectrum()
     // so a run of bins that all lie outside that range needs no logarithm.
     const double halfScale = _logScale / 2;
     const v2d one{1.0, 1.0}, zero{0.0, 0.0}, top = one * std::exp(1 / halfScale);
+    auto put = [out](int k, v2d v) {
+        const v2f f = __builtin_convertvector(v, v2f);
+        std::memcpy(out + k, &f, sizeof f);
+    };
     for (int k = 0; k < SpectrumSize; k += 8) {
         const double* p = power + k;
         const v2d m0 = load(p), m1 = load(p + 2), m2 = load(p + 4), m3 = load(p + 6);
-        const v2u high0 = (v2u)(m0 >= top), high1 = (v2u)(m1 >= top), high2 = (v2u)(m2 >= top),
-                  high3 = (v2u)(m3 >= top);
-        const v2u decided = (high0 | (v2u)(m0 <= one)) & (high1 | (v2u)(m1 <= one)) &
-                            (high2 | (v2u)(m2 <= one)) & (high3 | (v2u)(m3 <= one));
-        v2d v[4];
+        const auto decided = ((m0 >= top) | (m0 <= one)) & ((m1 >= top) | (m1 <= one)) &
+                             ((m2 >= top) | (m2 <= one)) & ((m3 >= top) | (m3 <= one));
         if (decided[0] & decided[1]) {
-            v[0] = select(high0, one, zero);
-            v[1] = select(high1, one, zero);
-            v[2] = select(high2, one, zero);
-            v[3] = select(high3, one, zero);
+            put(k, m0 >= top ? one : zero);
+            put(k + 2, m1 >= top ? one : zero);
+            put(k + 4, m2 >= top ? one : zero);
+            put(k + 6, m3 >= top ? one : zero);
         } else {
-            for (int j = 0; j < 4; ++j) {
-                v2d x = halfScale * logarithm(p + 2 * j, t.logInverse, t.logCentre);
-                x = select((v2u)(x > one), one, x);
-                v[j] = select((v2u)(x > zero), x, zero);
-            }
-        }
-        for (int j = 0; j < 4; ++j) {
-            const v2f f = __builtin_convertvector(v[j], v2f);
-            std::memcpy(out + k + 2 * j, &f, sizeof f);
+            // Clamped to [0, 1] (minpd and maxpd where there are such instructions).
+            auto clamped = [&](int j) {
+                const v2d v = level(p + j, t.logTable, halfScale);
+                const v2d below1 = v < one ? v : one;
+                return below1 > zero ? below1 : zero;
+            };
+            put(k, clamped(0));
+            put(k + 2, clamped(2));
+            put(k + 4, clamped(4));
+            put(k + 6, clamped(6));
         }
     }
 }

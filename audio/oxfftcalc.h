@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <complex>
+#include <memory>
 #include <vector>
 
 // Spectra and bar values; travels through queued connections under the name "OxValVec".
@@ -27,7 +28,8 @@ inline double xpcmToReal(short sample)
 void bareFFT(std::vector<std::complex<double>>& x);
 
 // Turns every probed audio buffer into 2048 values in [0, 1]: the first channel's first 4096
-// samples, Hann-windowed, transformed, as logarithmic magnitudes of bins 0 to 2047.
+// samples (8-, 16-, 32-bit integers or floats of either byte order, any channel count),
+// Hann-windowed, transformed, as logarithmic magnitudes of bins 0 to 2047.
 class OxFFTCalc : public QObject
 {
     Q_OBJECT
@@ -45,7 +47,7 @@ public:
     const OxValVec& spectrum() const { return _spectrum; }
 
     // The transform the analysis uses: 4096 real samples in, bins 0 to 2048 out (2049 values),
-    // unnormalised. Allocates nothing.
+    // forward and unnormalised. Allocates nothing.
     void transformReal(const double* samples, std::complex<double>* bins);
 
     // Whether calculators made from now on may run the transform on four lanes where the processor
@@ -58,7 +60,8 @@ signals:
     void spectrumReady(const OxValVec& spectrum);
 
 public slots:
-    // Analyses one buffer and emits spectrumReady once; drops buffers of unknown or invalid format.
+    // Analyses one buffer and emits spectrumReady once; drops buffers with an invalid format or
+    // samples it cannot read (unknown type, 24-bit, ...). Reads no byte past the buffer's end.
     void onAudioProbed(const QAudioBuffer& audiobuffer);
 
 private:
@@ -75,5 +78,5 @@ private:
     OxValVec _spareSpectrum;
 
     struct Tables;
-    Tables* _tables = nullptr;
+    std::unique_ptr<Tables> _tables;
 };

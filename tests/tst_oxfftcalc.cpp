@@ -465,6 +465,7 @@ private slots:
         OxFFTCalc calc;
         const OxValVec spectrum = analyse(calc, stereo16(left, right));
         QCOMPARE(spectrum.size(), 2048);
+        QCOMPARE(spectrum, fromPortable);
         QVERIFY2(maxDifference(spectrum, expected) <= 1e-6,
                  qPrintable(QString::number(maxDifference(spectrum, expected))));
         const bool allZero = std::all_of(spectrum.begin(), spectrum.end(), [](float v) { return v == 0.0f; });
