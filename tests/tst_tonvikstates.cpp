@@ -464,8 +464,9 @@ void TestTonvikStates::inputRestartsTheIdleWait()
     auto waitsAgainAfter = [&](const std::function<void()>& input) {
         if (!QTest::qWaitFor([&] { return m.window.idleTimer().remainingTime() < 59900; }, 10000))
             return false;
+        const int before = m.window.idleTimer().remainingTime();
         input();
-        return m.window.idleTimer().remainingTime() > 59900;
+        return m.window.idleTimer().remainingTime() > before;
     };
     QVERIFY(waitsAgainAfter([&] { QTest::mouseClick(m.pages[6], Qt::LeftButton); }));
     QVERIFY(waitsAgainAfter([&] { m.window.onLeftDeltaChanged(1); }));

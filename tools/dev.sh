@@ -37,7 +37,8 @@ run)
     echo "No display found: Tonvik runs on Qt's VNC platform instead."
     echo "Connect a VNC viewer to localhost:$port (for example: vncviewer localhost:$port) to see and"
     echo "touch it; from another machine use this machine's address. Ctrl+C ends it."
-    exec "$build/tonvik" -platform "vnc:size=800x480:port=$port"
+    # Wide enough for the on-screen dials beside the window, as high as the device's screen.
+    exec "$build/tonvik" -platform "vnc:size=1280x480:port=$port"
     ;;
 test)
     install_packages
