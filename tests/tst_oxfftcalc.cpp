@@ -12,9 +12,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #if defined(__GLIBC__)
+#include <sys/mman.h>
+#include <unistd.h>
+
 // Counts the heap allocations of the calling thread while counting is on, to show that the
 // analysis of a buffer allocates nothing. Qt's containers allocate with malloc, not new.
 extern "C" void* __libc_malloc(size_t);
@@ -23,10 +27,57 @@ extern "C" void* __libc_realloc(void*, size_t);
 extern "C" void __libc_free(void*);
 static thread_local bool countAllocations = false;
 static thread_local int allocations = 0;
+
+// While guardSize is set, the calling thread's next block of exactly that size ends right before
+// a page that must not be touched: reading one byte past it crashes the test. Sizes that are a
+// multiple of 16 keep the block aligned.
+static thread_local size_t guardSize = 0;
+struct GuardedBlock
+{
+    std::atomic<void*> user{nullptr};
+    void* map = nullptr;
+    size_t span = 0;
+};
+static GuardedBlock guardedBlocks[8];
+
+static void* guardedAlloc(size_t size)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t span = (size + page - 1) / page * page + page;
+    void* map = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
+        return nullptr;
+    char* guard = static_cast<char*>(map) + span - page;
+    mprotect(guard, page, PROT_NONE);
+    for (GuardedBlock& block : guardedBlocks) {
+        if (!block.user.load()) {
+            block.map = map;
+            block.span = span;
+            block.user = guard - size;
+            return guard - size;
+        }
+    }
+    munmap(map, span);
+    return nullptr;
+}
+
+static bool isGuarded(const void* p)
+{
+    for (GuardedBlock& block : guardedBlocks)
+        if (p && block.user.load() == p)
+            return true;
+    return false;
+}
+
 extern "C" void* malloc(size_t size)
 {
     if (countAllocations)
         ++allocations;
+    if (guardSize && size == guardSize) {
+        guardSize = 0;
+        if (void* p = guardedAlloc(size))
+            return p;
+    }
     return __libc_malloc(size);
 }
 extern "C" void* calloc(size_t count, size_t size)
@@ -35,15 +86,29 @@ extern "C" void* calloc(size_t count, size_t size)
         ++allocations;
     return __libc_calloc(count, size);
 }
+extern "C" void free(void* p)
+{
+    for (GuardedBlock& block : guardedBlocks) {
+        if (p && block.user.load() == p) {
+            munmap(block.map, block.span);
+            block.user = nullptr;
+            return;
+        }
+    }
+    __libc_free(p);
+}
 extern "C" void* realloc(void* p, size_t size)
 {
     if (countAllocations)
         ++allocations;
+    if (isGuarded(p)) {
+        void* q = __libc_malloc(size);
+        if (q)
+            std::memcpy(q, p, size);  // only shrinking reallocations are expected here
+        free(p);
+        return q;
+    }
     return __libc_realloc(p, size);
-}
-extern "C" void free(void* p)
-{
-    __libc_free(p);
 }
 #define TONVIK_COUNTS_ALLOCATIONS 1
 #endif
@@ -523,6 +588,42 @@ private slots:
         QVERIFY2(maxDifference(spectrum, expected) <= 1e-6,
                  qPrintable(QString::number(maxDifference(spectrum, expected))));
     }
+
+#ifdef TONVIK_COUNTS_ALLOCATIONS
+    // The buffer's samples end right before a page that must not be touched (the buffer keeps a
+    // copy of exactly its whole frames): reading one byte too many crashes the test.
+    void readsNothingPastTheEnd_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("channels");
+        QTest::addRow("unsigned 8-bit stereo") << int(QAudioFormat::UnSignedInt) << 8 << 2;
+        QTest::addRow("signed 8-bit mono") << int(QAudioFormat::SignedInt) << 8 << 1;
+        QTest::addRow("16-bit stereo") << int(QAudioFormat::SignedInt) << 16 << 2;
+        QTest::addRow("16-bit mono") << int(QAudioFormat::SignedInt) << 16 << 1;
+        QTest::addRow("float 5.1") << int(QAudioFormat::Float) << 32 << 6;
+        QTest::addRow("double mono") << int(QAudioFormat::Float) << 64 << 1;
+    }
+
+    void readsNothingPastTheEnd()
+    {
+        QFETCH(int, type);
+        QFETCH(int, bits);
+        QFETCH(int, channels);
+        const QAudioFormat format = audioFormat(QAudioFormat::SampleType(type), bits, channels);
+        // 1504 frames: a whole number of 16-byte steps in every format.
+        const std::vector<double> first = quantised(music(1504, 4000, 61), 8);
+        const QAudioBuffer made = makeBuffer(first, format);
+        const QByteArray bytes(made.constData<char>(), made.byteCount());
+        guardSize = size_t(bytes.size());
+        const QAudioBuffer buffer(bytes, format);
+        guardSize = 0;
+        QVERIFY(isGuarded(buffer.constData()));
+        OxFFTCalc calc;
+        const OxValVec spectrum = analyse(calc, buffer);
+        QVERIFY(maxDifference(spectrum, referenceSpectrum(first)) <= 1e-6);
+    }
+#endif
 
     void floatSamplesOutsideRange()
     {
