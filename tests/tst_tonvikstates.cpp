@@ -45,8 +45,12 @@ struct Machine
         // The real player would report its own states for the test station; the cases report them.
         QObject::disconnect(window.findChild<OxPlayerControl*>(), nullptr, &window, nullptr);
         for (int id : PageIds) {
-            if (OxControl* real = window.control(id))
+            if (OxControl* real = window.control(id)) {
                 real->hide();  // out of the map, out of sight
+                // The test reports the player's states itself, so the real page's reports
+                // (say, of a url it cannot open) must not reach the window.
+                QObject::disconnect(real, nullptr, &window, nullptr);
+            }
             pages[id] = new TestPage(&window, id != 0 && id != 3);
             window.addControl(id, pages[id]);
         }
@@ -121,7 +125,7 @@ void TestTonvikStates::init()
 {
     QSettings settings;
     settings.clear();
-    // No address, so the real player page, once wired, has nothing to start.
+    // No address: the real player page behind the commands has nothing to play.
     settings.setValue("DefaultSender", "Test station;");
 }
 
