@@ -297,9 +297,10 @@ QAudioBuffer stereo16(const std::vector<double>& left, const std::vector<double>
     const QAudioFormat format = audioFormat(QAudioFormat::SignedInt, 16, 2);
     QByteArray data(int(left.size()) * 4, '\0');
     auto* p = reinterpret_cast<uchar*>(data.data());
+    auto sample = [](double v) { return qint16(std::clamp<long>(std::lround(v * 32768), -32768, 32767)); };
     for (size_t i = 0; i < left.size(); ++i, p += 4) {
-        put<qint16>(p, qint16(std::lround(left[i] * 32768)), false);
-        put<qint16>(p + 2, qint16(i < right.size() ? std::lround(right[i] * 32768) : 0), false);
+        put<qint16>(p, sample(left[i]), false);
+        put<qint16>(p + 2, i < right.size() ? sample(right[i]) : qint16(0), false);
     }
     return QAudioBuffer(data, format);
 }
