@@ -2,6 +2,7 @@
 // recursive transform, and our whole analysis against the plain one. Prints the ratios at the end.
 
 #include "audio/oxfftcalc.h"
+#include "support/referencefft.h"
 
 #include <QAudioFormat>
 #include <QByteArray>
@@ -26,28 +27,6 @@ constexpr int N = 4096;
 constexpr double Pi = 3.141592653589793;
 using CArray = std::vector<std::complex<double>>;
 
-// The recursive radix-2 transform exactly as first designed: fresh halves at every level and a
-// sine and cosine per butterfly.
-void literalFFT(CArray& x)
-{
-    const size_t n = x.size();
-    if (n <= 1)
-        return;
-    CArray even(n / 2), odd(n / 2);
-    for (size_t i = 0; i < n / 2; ++i) {
-        even[i] = x[2 * i];
-        odd[i] = x[2 * i + 1];
-    }
-    literalFFT(even);
-    literalFFT(odd);
-    for (size_t k = 0; k < n / 2; ++k) {
-        const double a = k * (-2 * Pi) / n;
-        const std::complex<double> t = std::complex<double>(std::cos(a), std::sin(a)) * odd[k];
-        x[k] = even[k] + t;
-        x[k + n / 2] = even[k] - t;
-    }
-}
-
 // The analysis as first designed: 16-bit stereo only, a fresh work array per buffer.
 struct LiteralCalc
 {
@@ -66,7 +45,7 @@ struct LiteralCalc
         const auto* data = buffer.constData<qint16>();
         for (int i = 0; i < n; ++i)
             samples[i] = std::complex<double>(window[i] * xpcmToReal(data[2 * i]), 0);
-        literalFFT(samples);
+        referenceFFT(samples);
         for (int k = 0; k < N / 2; ++k) {
             const double v = logScale * std::log(std::abs(samples[k]));
             spectrum[k] = v > 1 ? 1.0f : v > 0 ? float(v) : 0.0f;
@@ -176,7 +155,7 @@ void transformLiteral(benchmark::State& state)
     const std::vector<double> samples = windowedMusic();
     for (auto _ : state) {
         CArray x(samples.begin(), samples.end());
-        literalFFT(x);
+        referenceFFT(x);
         benchmark::DoNotOptimize(x.data());
     }
 }

@@ -1,4 +1,5 @@
 #include "audio/oxfftcalc.h"
+#include "support/referencefft.h"
 #include "support/testmain.h"
 
 #include <QAudioDecoder>
@@ -119,27 +120,6 @@ constexpr double Pi = 3.141592653589793;
 constexpr double Rate = 44100;
 
 using CArray = std::vector<std::complex<double>>;
-
-// The textbook recursive radix-2 transform, written out plainly as the reference.
-void referenceFFT(CArray& x)
-{
-    const size_t n = x.size();
-    if (n <= 1)
-        return;
-    CArray even(n / 2), odd(n / 2);
-    for (size_t i = 0; i < n / 2; ++i) {
-        even[i] = x[2 * i];
-        odd[i] = x[2 * i + 1];
-    }
-    referenceFFT(even);
-    referenceFFT(odd);
-    for (size_t k = 0; k < n / 2; ++k) {
-        const double a = k * (-2 * Pi) / n;
-        const std::complex<double> t = std::complex<double>(std::cos(a), std::sin(a)) * odd[k];
-        x[k] = even[k] + t;
-        x[k + n / 2] = even[k] - t;
-    }
-}
 
 // The spectrum of up to 4096 first-channel samples, computed the plain way.
 OxValVec referenceSpectrum(const std::vector<double>& samples)

@@ -42,7 +42,8 @@ run)
     ;;
 test)
     install_packages
-    configure_and_build -DBUILD_TESTING=ON
+    # The benchmarks are built too, so they keep compiling; running them is left to bench/.
+    configure_and_build -DBUILD_TESTING=ON -DTONVIK_BUILD_BENCHMARKS=ON
     cd "$build"
     ctest --output-on-failure -j "$jobs"
     ;;
