@@ -5,7 +5,9 @@
 
 namespace {
 constexpr int TickMilliseconds = 50;
-constexpr int HeadStartSeconds = 2;  // a station's burst, so that playback starts at once
+// What a station sends at once on connecting (Icecast's default burst is 64 KiB), so that the
+// player's buffer is full before its first pass and playback starts at once.
+constexpr int BurstBytes = 65536;
 }  // namespace
 
 HttpStreamServer::HttpStreamServer(QByteArray mp3, int bytesPerSecond)
@@ -76,22 +78,29 @@ void HttpStreamServer::onReadyRead(QTcpSocket* socket)
     }
     socket->write("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name: Tonvik Test Radio\r\n"
                   "Cache-Control: no-cache\r\n\r\n");
-    _clients.append(Client{socket, 0});
-    send(socket, qint64(_bytesPerSecond) * HeadStartSeconds);
+    Client client{socket, 0, {}};
+    client.since.start();
+    _clients.append(client);
+    send(socket);
     _ticker.start();
 }
 
 void HttpStreamServer::onTick()
 {
     for (const Client& client : _clients)
-        send(client.socket, qint64(_bytesPerSecond) * TickMilliseconds / 1000);
+        send(client.socket);
 }
 
-void HttpStreamServer::send(QTcpSocket* socket, qint64 bytes)
+// Tops the stream up to what is due by now. Counting ticks instead would lose every tick a busy
+// machine delays or merges: the station would fall behind its bit rate, and the player would run
+// dry and buffer again and again.
+void HttpStreamServer::send(QTcpSocket* socket)
 {
     for (Client& client : _clients) {
         if (client.socket != socket || _mp3.isEmpty())
             continue;
+        const qint64 due = BurstBytes + qint64(_bytesPerSecond) * client.since.elapsed() / 1000;
+        qint64 bytes = due - client.offset;
         while (bytes > 0) {
             const qint64 at = client.offset % _mp3.size();
             const qint64 chunk = std::min(bytes, qint64(_mp3.size()) - at);

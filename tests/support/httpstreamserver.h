@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTcpServer>
@@ -10,7 +11,8 @@
 class QTcpSocket;
 
 // A radio station on localhost: answers every GET with audio/mpeg and no length, then sends the
-// MP3 again and again at about its bit rate until dropConnections(). Can also answer 404.
+// MP3 again and again at its bit rate, kept by the clock, until dropConnections(). Can also
+// answer 404.
 class HttpStreamServer : public QObject
 {
     Q_OBJECT
@@ -32,12 +34,13 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
     void onTick();
-    void send(QTcpSocket* socket, qint64 bytes);
+    void send(QTcpSocket* socket);
 
     struct Client
     {
         QTcpSocket* socket = nullptr;
-        qint64 offset = 0;
+        qint64 offset = 0;    // bytes sent so far
+        QElapsedTimer since;  // the answer
     };
 
     QByteArray _mp3;
