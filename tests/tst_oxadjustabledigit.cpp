@@ -164,10 +164,11 @@ private slots:
         QTest::mouseRelease(digit.get(), Qt::RightButton, Qt::NoModifier, upperHalf(*digit));
         QCOMPARE(digit->value(), 5 + steps.size());
         // Nothing at 200 ms: the first repeat comes one repeat interval later, then one every
-        // 100 ms (coarse timers may come up to 5 % early).
+        // 100 ms (coarse timers may come up to 5 % early). Timed from the press: a repeat that
+        // comes late under load does not move the next one, so the gap after it may be short.
         QVERIFY2(steps.at(1) >= 270, qPrintable(QString::number(steps.at(1))));
-        QVERIFY2(steps.at(2) - steps.at(1) >= 90, qPrintable(QString::number(steps.at(2) - steps.at(1))));
-        QVERIFY2(steps.at(3) - steps.at(2) >= 90, qPrintable(QString::number(steps.at(3) - steps.at(2))));
+        QVERIFY2(steps.at(2) >= 370, qPrintable(QString::number(steps.at(2))));
+        QVERIFY2(steps.at(3) >= 470, qPrintable(QString::number(steps.at(3))));
         const int released = digit->value();
         letRepeatsHappen();
         QCOMPARE(digit->value(), released);

@@ -258,12 +258,17 @@ private slots:
 
         PiGRotaryDial dial(LeftA, LeftB, LeftButton);
         DialRecorder recorder(&dial);
-        // While no dial watched the lines their changes went unreported, so the library's last
-        // levels may be stale; any report brings the whole word.
-        _daemon.setLevel(LeftB, 0);
-        _daemon.setLevel(LeftB, 1);
+        // The library's thread may still be reading the flood's reports and hands them to the new
+        // dial, clicks included; the flood never moved A, so once this step shows they are all
+        // handled. Its first report also brings the whole word, where the library's last levels
+        // may be stale from while no dial watched the lines.
+        detent(+1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({1}), 5000);
+        recorder.clicks = 0;
         pressAndRelease(LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.clicks, 1, 5000);
+        detent(+1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({1, 1}), 5000);
+        QCOMPARE(recorder.clicks, 1);
     }
 
     void oneConnectionForTheWholeRun()

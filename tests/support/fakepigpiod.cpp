@@ -80,18 +80,21 @@ void FakePigpiod::exportAddress() const
 
 void FakePigpiod::exportRefusingAddress()
 {
-    // A port the system just handed out and took back is free: nothing answers there.
-    quint16 port = 1;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        ::close(fd);
+    // A socket bound but never listening: connecting is refused, and while it stays open (for the
+    // whole run) no fake daemon of a test running beside this one can be handed the same port.
+    static const quint16 port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            return quint16(ntohs(address.sin_port));
+        if (fd >= 0)
+            ::close(fd);
+        return quint16(1);
+    }();
     ::setenv("PIGPIO_ADDR", "127.0.0.1", 1);
     ::setenv("PIGPIO_PORT", QByteArray::number(port).constData(), 1);
 }

@@ -51,7 +51,8 @@ public:
     quint16 port() const { return _port; }
     // Points the client library at this daemon (PIGPIO_ADDR, PIGPIO_PORT); call before its first use.
     void exportAddress() const;
-    // Points the client library at a local port where no daemon listens, so connecting is refused.
+    // Points the client library at a local port where no daemon listens, so connecting is refused;
+    // the port stays reserved for the process.
     static void exportRefusingAddress();
 
     QVector<Request> requests() const;
