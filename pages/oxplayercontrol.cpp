@@ -6,6 +6,12 @@
 
 #include <algorithm>
 
+namespace {
+// Long enough for a slow start on a busy board, short enough for an alarm.
+constexpr int StartWatchMilliseconds = 4000;
+constexpr int MaxReopens = 3;
+}  // namespace
+
 OxPlayerControl::OxPlayerControl(QWidget* parent, QSettings* settings) : OxControl(parent, settings)
 {
     setRange(0, 99);
@@ -16,10 +22,8 @@ OxPlayerControl::OxPlayerControl(QWidget* parent, QSettings* settings) : OxContr
 
     _audioProbe.setSource(&_player);
     _player.setVolume(100);
-    connect(&_player, &QMediaPlayer::stateChanged, this, [this](QMediaPlayer::State state) {
-        _outcomePending = false;
-        emit stateChanged(state);
-    });
+    connect(&_player, &QMediaPlayer::stateChanged, this, &OxPlayerControl::onPlayerStateChanged);
+    connect(&_player, &QMediaPlayer::mediaStatusChanged, this, &OxPlayerControl::onMediaStatusChanged);
     connect(&_player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
             &OxPlayerControl::onPlayerError);
 
@@ -29,6 +33,13 @@ OxPlayerControl::OxPlayerControl(QWidget* parent, QSettings* settings) : OxContr
             SLOT(onAudioProbed(QAudioBuffer)));
     connect(&_fftCalc, SIGNAL(spectrumReady(OxValVec)), this, SLOT(onSpectrumReady(OxValVec)));
     _fftThread.start();
+
+    // The probe's buffers arrive queued from the streaming thread.
+    connect(&_audioProbe, &QAudioProbe::audioBufferProbed, this, [this] { _audioSinceArmed = true; });
+    _startWatch.setObjectName("_startWatch");
+    _startWatch.setSingleShot(true);
+    _startWatch.setInterval(StartWatchMilliseconds);
+    connect(&_startWatch, &QTimer::timeout, this, &OxPlayerControl::onStartWatchTimeout);
 }
 
 OxPlayerControl::~OxPlayerControl()
@@ -47,7 +58,10 @@ void OxPlayerControl::startPlaying()
 {
     _pauseLabel->hide();
     _outcomePending = true;
+    _reopening = false;
+    _reopens = 0;
     _player.play();
+    armStartWatch();
     // Nothing to open (an empty url) fails without even an error.
     if (_player.mediaStatus() == QMediaPlayer::NoMedia)
         QMetaObject::invokeMethod(this, &OxPlayerControl::reportFailure, Qt::QueuedConnection);
@@ -55,6 +69,8 @@ void OxPlayerControl::startPlaying()
 
 void OxPlayerControl::pausePlaying()
 {
+    _reopening = false;
+    _startWatch.stop();
     _player.pause();
     _pauseLabel->show();
 }
@@ -70,6 +86,8 @@ void OxPlayerControl::togglePlaying(bool play)
 void OxPlayerControl::stopPlaying()
 {
     _outcomePending = false;
+    _reopening = false;
+    _startWatch.stop();
     _player.stop();
     _pauseLabel->hide();
     _spectrumWidget->clearValueList();
@@ -128,5 +146,71 @@ void OxPlayerControl::reportFailure()
     if (!_outcomePending || _player.state() != QMediaPlayer::StoppedState)
         return;
     _outcomePending = false;
+    _reopening = false;
     emit stateChanged(QMediaPlayer::StoppedState);
+}
+
+void OxPlayerControl::onPlayerStateChanged(QMediaPlayer::State state)
+{
+    qDebug() << "WATCHDOG state" << state << _reopening;
+    if (state != QMediaPlayer::PlayingState)
+        _startWatch.stop();
+    if (_reopening) {
+        // The window already sees this source playing; a failed reopen reports itself as an error.
+        if (state == QMediaPlayer::PlayingState) {
+            _reopening = false;
+            _outcomePending = false;
+        }
+        return;
+    }
+    _outcomePending = false;
+    emit stateChanged(state);
+}
+
+void OxPlayerControl::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
+{
+    qDebug() << "WATCHDOG status" << status << _player.state() << _player.position();
+    // Buffering done is where a stream's pipeline is set playing again: the hang starts there.
+    if (_player.state() == QMediaPlayer::PlayingState &&
+        (status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::LoadedMedia))
+        armStartWatch();
+}
+
+void OxPlayerControl::armStartWatch()
+{
+    _audioSinceArmed = false;
+    _positionWhenArmed = _player.position();
+    _startWatch.start();
+}
+
+void OxPlayerControl::onStartWatchTimeout()
+{
+    const QMediaPlayer::MediaStatus status = _player.mediaStatus();
+    // A stalled or buffering stream is waiting for data, not stuck; its next buffered state
+    // arms the watch again.
+    if (_player.state() != QMediaPlayer::PlayingState || _audioSinceArmed ||
+        _player.position() != _positionWhenArmed ||
+        (status != QMediaPlayer::BufferedMedia && status != QMediaPlayer::LoadedMedia))
+        return;
+    if (_reopens >= MaxReopens) {
+        // Give up as for a source that cannot be opened: the window hears one stopped state.
+        _reopening = false;
+        _outcomePending = true;
+        _player.stop();
+        QMetaObject::invokeMethod(this, &OxPlayerControl::reportFailure, Qt::QueuedConnection);
+        return;
+    }
+    ++_reopens;
+    qDebug() << "WATCHDOG reopen" << _reopens << status << _player.position();
+    // An empty source takes playbin down to NULL, which stop() may not; only that unsticks it.
+    _reopening = true;
+    _outcomePending = true;
+    _player.setMedia(QMediaContent());
+    _player.setMedia(QMediaContent(_url));
+    _player.play();
+    if (_player.state() == QMediaPlayer::PlayingState) {
+        _reopening = false;
+        _outcomePending = false;
+    }
+    armStartWatch();
 }

@@ -8,6 +8,7 @@
 #include <QAudioProbe>
 #include <QMediaPlayer>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 // The player page: plays one URL, shows its live spectrum and sets the master volume.
@@ -38,6 +39,10 @@ public slots:
 private:
     void onPlayerError();
     void reportFailure();
+    void onPlayerStateChanged(QMediaPlayer::State state);
+    void onMediaStatusChanged(QMediaPlayer::MediaStatus status);
+    void armStartWatch();
+    void onStartWatchTimeout();
 
     QString _volumeCommand = "/usr/bin/amixer -q sset 'Master' %0% ";
     QUrl _url;
@@ -48,4 +53,12 @@ private:
     // A play command whose outcome the window has not heard yet; an error that leaves the
     // player stopped without a state change is then reported as the stopped state.
     bool _outcomePending = false;
+    // GStreamer can leave a stream's pipeline paused for good after it prerolled while buffering:
+    // the player says it plays, but no audio ever comes. The watch reopens such a start.
+    QTimer _startWatch{this};
+    bool _audioSinceArmed = false;
+    qint64 _positionWhenArmed = 0;
+    int _reopens = 0;
+    // The window keeps seeing one playing state while the source is reopened.
+    bool _reopening = false;
 };

@@ -74,6 +74,8 @@ private slots:
     void failureReportsStoppedOnce_data();
     void failureReportsStoppedOnce();
     void radioStreamPlaysUntilServerDrops();
+    void startWatchLeavesWorkingPlayerAlone_data();
+    void startWatchLeavesWorkingPlayerAlone();
 
 private:
     void playAndWait(const QString& url);
@@ -321,7 +323,9 @@ void TestOxPlayerControl::radioStreamPlaysUntilServerDrops()
     QVERIFY(server.listen());
     playAndWait(server.url().toString());
     QTRY_VERIFY_WITH_TIMEOUT(_spectrum->values().at(1) > 0.3f, 20000);
-    QCOMPARE(server.requestCount(), 1);
+    // A start that got stuck is reopened out of the window's sight: one playing state, one stream.
+    QCOMPARE(statesOf(*_states), QList<QMediaPlayer::State>{QMediaPlayer::PlayingState});
+    QTRY_COMPARE(server.openStreams(), 1);
 
     _states->clear();
     server.dropConnections();
@@ -329,6 +333,35 @@ void TestOxPlayerControl::radioStreamPlaysUntilServerDrops()
                               30000);
     _page->onSpectrumReady(OxValVec(2048, 0.0f));  // a late spectrum after the end is dropped
     QVERIFY(_spectrum->values().at(1) > 0.3f);
+}
+
+void TestOxPlayerControl::startWatchLeavesWorkingPlayerAlone_data()
+{
+    QTest::addColumn<bool>("pause");
+    QTest::addRow("stream with audio flowing") << false;
+    QTest::addRow("paused stream") << true;
+}
+
+// The watch that reopens a start stuck without audio must not touch a stream that plays or waits
+// paused: a reopen would ask the station again and show the window a stop.
+void TestOxPlayerControl::startWatchLeavesWorkingPlayerAlone()
+{
+    QFETCH(bool, pause);
+    auto* watch = _page->findChild<QTimer*>("_startWatch");
+    QVERIFY(watch);
+    HttpStreamServer server(_toneMp3);
+    QVERIFY(server.listen());
+    playAndWait(server.url().toString());
+    QTRY_VERIFY_WITH_TIMEOUT(_spectrum->values().at(1) > 0.3f, 20000);
+    if (pause) {
+        _page->togglePlaying(false);
+        QTRY_COMPARE_WITH_TIMEOUT(statesOf(*_states).last(), QMediaPlayer::PausedState, 20000);
+    }
+    const QList<QMediaPlayer::State> before = statesOf(*_states);
+    QVERIFY(QMetaObject::invokeMethod(watch, "timeout"));
+    QCoreApplication::processEvents();
+    QCOMPARE(statesOf(*_states), before);
+    QCOMPARE(server.requestCount(), 1);
 }
 
 TONVIK_TEST_MAIN(TestOxPlayerControl)

@@ -150,7 +150,10 @@ void TestPlayerJourney::radioStreamEndsOnPlayerPage()
     QTRY_COMPARE_WITH_TIMEOUT(lastState(), QMediaPlayer::PlayingState, MediaTimeout);
     // 1 kHz: bin 93, bar 1.
     QTRY_VERIFY_WITH_TIMEOUT(spectrum()->values().at(1) > 0.3f, MediaTimeout);
-    QCOMPARE(_server->requestCount(), 1);
+    // A stuck start is reopened without the window hearing a stop: it stays on the player page.
+    QTRY_COMPARE(_server->openStreams(), 1);
+    QCOMPARE(_states->count(), 1);
+    QCOMPARE(_window->currentState(), 0);
 
     _server->dropConnections();
     QTRY_COMPARE_WITH_TIMEOUT(_window->currentState(), 3, MediaTimeout);
