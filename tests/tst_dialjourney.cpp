@@ -6,6 +6,7 @@
 #include "framework/oxradiobutton.h"
 #include "support/fakepigpiod.h"
 #include "support/testmain.h"
+#include "support/windowprobes.h"
 #include "widgets/oxvolumewidget.h"
 
 #include <QDial>
@@ -17,41 +18,10 @@
 namespace {
 constexpr unsigned LeftA = 27, LeftB = 22, LeftButton = 17;
 constexpr unsigned RightA = 13, RightB = 6, RightButton = 5;
-
-QStringList lineCommands(const QVector<FakePigpiod::Request>& requests)
-{
-    QStringList result;
-    for (const FakePigpiod::Request& request : requests) {
-        const char* name = request.cmd == FakePigpiod::MODES ? "MODES"
-                           : request.cmd == FakePigpiod::PUD ? "PUD"
-                           : request.cmd == FakePigpiod::FG  ? "FG"
-                                                             : nullptr;
-        if (name)
-            result << QStringLiteral("%1 %2 %3").arg(QLatin1String(name)).arg(request.p1).arg(request.p2);
-    }
-    return result;
-}
-
-// The key the dial points at shows its lit picture as icon; an empty name when none does.
-QString hoveredKey(const QWidget& window)
-{
-    QString name;
-    for (const OxRadioButton* key : window.findChildren<OxRadioButton*>()) {
-        if (!key->icon().isNull())
-            name += key->objectName();
-    }
-    return name;
-}
-
-OxDummyDialDialog* simulator()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<OxDummyDialDialog*>(widget))
-            return dialog;
-    }
-    return nullptr;
-}
 }  // namespace
+
+using TonvikTest::hoveredKey;
+using TonvikTest::simulator;
 
 // The road of a dial step and a push through the real client library and a fake daemon into the
 // main window: key hover, page changes, and the lines handed back when the window goes.
@@ -106,7 +76,7 @@ private slots:
                                       "PUD 17 2",   "FG 27 1000", "FG 22 1000", "FG 17 1000", "MODES 13 0",
                                       "MODES 6 0",  "MODES 5 0",  "PUD 13 2",   "PUD 6 2",    "PUD 5 2",
                                       "FG 13 1000", "FG 6 1000",  "FG 5 1000"};
-        QCOMPARE(lineCommands(_daemon.requests()), expected);
+        QCOMPARE(_daemon.lineCommands(), expected);
         QCOMPARE(_daemon.connectionCount(), 2);
         QCOMPARE(_daemon.requests(FakePigpiod::NOIB).size(), 1);
     }
@@ -214,7 +184,7 @@ private slots:
     {
         _daemon.clearRequests();
         _window.reset();
-        QCOMPARE(lineCommands(_daemon.requests()),
+        QCOMPARE(_daemon.lineCommands(),
                  QStringList({"FG 27 0", "FG 22 0", "FG 17 0", "FG 13 0", "FG 6 0", "FG 5 0"}));
         QCOMPARE(_daemon.notifyMask(), 0u);
     }

@@ -5,6 +5,7 @@
 #include "framework/oxradiobutton.h"
 #include "support/fakepigpiod.h"
 #include "support/testmain.h"
+#include "support/windowprobes.h"
 #include "widgets/oxvolumewidget.h"
 
 #include <QDial>
@@ -13,26 +14,8 @@
 
 #include <memory>
 
-namespace {
-QString hoveredKey(const QWidget& window)
-{
-    QString name;
-    for (const OxRadioButton* key : window.findChildren<OxRadioButton*>()) {
-        if (!key->icon().isNull())
-            name += key->objectName();
-    }
-    return name;
-}
-
-OxDummyDialDialog* simulator()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<OxDummyDialDialog*>(widget))
-            return dialog;
-    }
-    return nullptr;
-}
-}  // namespace
+using TonvikTest::hoveredKey;
+using TonvikTest::simulator;
 
 // A machine without the pigpio daemon: the window comes up, works by touch, and the on-screen
 // dials beside it stand in for the encoders.

@@ -22,21 +22,6 @@ uint32_t maskOf(std::initializer_list<unsigned> lines)
     return mask;
 }
 
-// The set-up and tear-down commands as text, in the order they reached the daemon.
-QStringList lineCommands(const QVector<FakePigpiod::Request>& requests)
-{
-    QStringList result;
-    for (const FakePigpiod::Request& request : requests) {
-        const char* name = request.cmd == FakePigpiod::MODES ? "MODES"
-                           : request.cmd == FakePigpiod::PUD ? "PUD"
-                           : request.cmd == FakePigpiod::FG  ? "FG"
-                                                             : nullptr;
-        if (name)
-            result << QStringLiteral("%1 %2 %3").arg(QLatin1String(name)).arg(request.p1).arg(request.p2);
-    }
-    return result;
-}
-
 // Records a dial's signals in the GUI thread, where they arrive queued as in the program.
 class DialRecorder : public QObject
 {
@@ -114,7 +99,7 @@ private slots:
                                       "PUD 17 2",   "FG 27 1000", "FG 22 1000", "FG 17 1000", "MODES 13 0",
                                       "MODES 6 0",  "MODES 5 0",  "PUD 13 2",   "PUD 6 2",    "PUD 5 2",
                                       "FG 13 1000", "FG 6 1000",  "FG 5 1000"};
-        QCOMPARE(lineCommands(_daemon.requests()), expected);
+        QCOMPARE(_daemon.lineCommands(), expected);
         QCOMPARE(_daemon.notifyMask(), maskOf({LeftA, LeftB, LeftButton, RightA, RightB, RightButton}));
         QCOMPARE(_daemon.connectionCount(), 2);
         QVERIFY(_daemon.requests(FakePigpiod::NOIB).isEmpty());
@@ -127,12 +112,12 @@ private slots:
             PiGRotaryDial right(RightA, RightB, RightButton);
             _daemon.clearRequests();
         }
-        QCOMPARE(lineCommands(_daemon.requests()), QStringList({"FG 13 0", "FG 6 0", "FG 5 0"}));
+        QCOMPARE(_daemon.lineCommands(), QStringList({"FG 13 0", "FG 6 0", "FG 5 0"}));
         QCOMPARE(_daemon.notifyMask(), maskOf({LeftA, LeftB, LeftButton}));
 
         _daemon.clearRequests();
         left.reset();
-        QCOMPARE(lineCommands(_daemon.requests()), QStringList({"FG 27 0", "FG 22 0", "FG 17 0"}));
+        QCOMPARE(_daemon.lineCommands(), QStringList({"FG 27 0", "FG 22 0", "FG 17 0"}));
         QCOMPARE(_daemon.notifyMask(), 0u);
 
         // Had a callback survived, the library would refuse to register the same lines again.
@@ -147,9 +132,9 @@ private slots:
         PiGRotaryDial dial(RightA, RightB, RightButton);
         _daemon.clearRequests();
         dial.setGlitchFilter(1000);
-        QVERIFY(lineCommands(_daemon.requests()).isEmpty());
+        QVERIFY(_daemon.lineCommands().isEmpty());
         dial.setGlitchFilter(300);
-        QCOMPARE(lineCommands(_daemon.requests()), QStringList({"FG 13 300", "FG 6 300", "FG 5 300"}));
+        QCOMPARE(_daemon.lineCommands(), QStringList({"FG 13 300", "FG 6 300", "FG 5 300"}));
     }
 
     // Edges as the library hands them to the callback: line (A, B or P for the button) and level,

@@ -115,6 +115,20 @@ QVector<FakePigpiod::Request> FakePigpiod::requests(uint32_t cmd) const
     return result;
 }
 
+QStringList FakePigpiod::lineCommands() const
+{
+    QStringList result;
+    for (const Request& request : requests()) {
+        const char* name = request.cmd == MODES ? "MODES"
+                           : request.cmd == PUD ? "PUD"
+                           : request.cmd == FG  ? "FG"
+                                                : nullptr;
+        if (name)
+            result << QStringLiteral("%1 %2 %3").arg(QLatin1String(name)).arg(request.p1).arg(request.p2);
+    }
+    return result;
+}
+
 void FakePigpiod::clearRequests()
 {
     std::lock_guard<std::mutex> guard(_lock);

@@ -7,6 +7,7 @@
 // notification connections whose NB mask covers the line.
 
 #include <QByteArray>
+#include <QStringList>
 #include <QVector>
 
 #include <condition_variable>
@@ -57,6 +58,8 @@ public:
 
     QVector<Request> requests() const;
     QVector<Request> requests(uint32_t cmd) const;
+    // The line set-up commands received (MODES, PUD, FG) as text such as "FG 27 1000", in order.
+    QStringList lineCommands() const;
     void clearRequests();
     int connectionCount() const;  // connections accepted so far
     int openConnectionCount() const;
