@@ -152,7 +152,6 @@ void OxPlayerControl::reportFailure()
 
 void OxPlayerControl::onPlayerStateChanged(QMediaPlayer::State state)
 {
-    qDebug() << "WATCHDOG state" << state << _reopening;
     if (state != QMediaPlayer::PlayingState)
         _startWatch.stop();
     if (_reopening) {
@@ -169,7 +168,6 @@ void OxPlayerControl::onPlayerStateChanged(QMediaPlayer::State state)
 
 void OxPlayerControl::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
 {
-    qDebug() << "WATCHDOG status" << status << _player.state() << _player.position();
     // Buffering done is where a stream's pipeline is set playing again: the hang starts there.
     if (_player.state() == QMediaPlayer::PlayingState &&
         (status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::LoadedMedia))
@@ -201,7 +199,6 @@ void OxPlayerControl::onStartWatchTimeout()
         return;
     }
     ++_reopens;
-    qDebug() << "WATCHDOG reopen" << _reopens << status << _player.position();
     // An empty source takes playbin down to NULL, which stop() may not; only that unsticks it.
     _reopening = true;
     _outcomePending = true;

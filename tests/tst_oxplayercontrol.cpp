@@ -358,10 +358,11 @@ void TestOxPlayerControl::startWatchLeavesWorkingPlayerAlone()
         QTRY_COMPARE_WITH_TIMEOUT(statesOf(*_states).last(), QMediaPlayer::PausedState, 20000);
     }
     const QList<QMediaPlayer::State> before = statesOf(*_states);
+    const int requests = server.requestCount();  // more than one if this start got stuck
     QVERIFY(QMetaObject::invokeMethod(watch, "timeout"));
     QCoreApplication::processEvents();
     QCOMPARE(statesOf(*_states), before);
-    QCOMPARE(server.requestCount(), 1);
+    QCOMPARE(server.requestCount(), requests);
 }
 
 TONVIK_TEST_MAIN(TestOxPlayerControl)
