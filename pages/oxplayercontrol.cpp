@@ -199,7 +199,7 @@ void OxPlayerControl::onStartWatchTimeout()
         return;
     }
     ++_reopens;
-    // An empty source takes playbin down to NULL, which stop() may not; only that unsticks it.
+    // An empty source takes the pipeline down to NULL; stop() and play() leave a stuck one stuck.
     _reopening = true;
     _outcomePending = true;
     _player.setMedia(QMediaContent());
