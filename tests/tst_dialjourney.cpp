@@ -33,23 +33,6 @@ class TestDialJourney : public QObject
     QSettings _pageSettings;
     std::unique_ptr<Tonvik> _window;
 
-    void detent(unsigned a, unsigned b, int direction)
-    {
-        // B's level when A rises gives the direction.
-        const unsigned first = direction > 0 ? b : a;
-        const unsigned second = direction > 0 ? a : b;
-        _daemon.setLevel(first, 0);
-        _daemon.setLevel(second, 0);
-        _daemon.setLevel(first, 1);
-        _daemon.setLevel(second, 1);
-    }
-
-    void push(unsigned button)
-    {
-        _daemon.setLevel(button, 0);
-        _daemon.setLevel(button, 1);
-    }
-
     // The Clock page afresh: the key bar holds the dial, pointing at the Clock key.
     void showClock()
     {
@@ -97,10 +80,10 @@ private slots:
     void leftDetentsWalkTheKeys()
     {
         showClock();
-        detent(LeftA, LeftB, +1);
+        _daemon.detent(LeftA, LeftB, +1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonAlarm"));
         // Back past the checked Clock, the disabled Stop and the hidden Pause.
-        detent(LeftA, LeftB, -1);
+        _daemon.detent(LeftA, LeftB, -1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonPlay"));
         QCOMPARE(_window->currentState(), 3);
     }
@@ -108,15 +91,15 @@ private slots:
     void pushesSwitchThePage()
     {
         showClock();
-        detent(LeftA, LeftB, +1);
+        _daemon.detent(LeftA, LeftB, +1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonAlarm"));
-        push(LeftButton);
+        _daemon.pressAndRelease(LeftButton);
         QTRY_COMPARE(_window->currentState(), 4);
-        push(RightButton);  // Back
+        _daemon.pressAndRelease(RightButton);  // Back
         QTRY_COMPARE(_window->currentState(), 3);
-        push(RightButton);  // Shutdown, from the Clock
+        _daemon.pressAndRelease(RightButton);  // Shutdown, from the Clock
         QTRY_COMPARE(_window->currentState(), 9);
-        push(RightButton);
+        _daemon.pressAndRelease(RightButton);
         QTRY_COMPARE(_window->currentState(), 3);
     }
 
@@ -125,10 +108,10 @@ private slots:
         const OxVolumeWidget* volume = _window->findChild<OxVolumeWidget*>("_volumeWidget");
         QVERIFY(volume);
         const int before = volume->value();
-        detent(RightA, RightB, +1);
-        detent(RightA, RightB, +1);
+        _daemon.detent(RightA, RightB, +1);
+        _daemon.detent(RightA, RightB, +1);
         QTRY_COMPARE(volume->value(), before + 2);
-        detent(RightA, RightB, -1);
+        _daemon.detent(RightA, RightB, -1);
         QTRY_COMPARE(volume->value(), before + 1);
     }
 
@@ -146,23 +129,23 @@ private slots:
                                                          [&](const OxUrl& item) { activated << item.url; });
 
         showClock();
-        detent(LeftA, LeftB, +1);
-        detent(LeftA, LeftB, +1);
+        _daemon.detent(LeftA, LeftB, +1);
+        _daemon.detent(LeftA, LeftB, +1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonSender"));
-        push(LeftButton);
+        _daemon.pressAndRelease(LeftButton);
         QTRY_COMPARE(_window->currentState(), 5);
 
-        detent(LeftA, LeftB, +1);
+        _daemon.detent(LeftA, LeftB, +1);
         QTRY_COMPARE(page->currentRow(), 1);
-        detent(LeftA, LeftB, -1);
-        detent(LeftA, LeftB, -1);
+        _daemon.detent(LeftA, LeftB, -1);
+        _daemon.detent(LeftA, LeftB, -1);
         QTRY_COMPARE(page->currentRow(), 2);  // back past the first row wraps to the last
         QCOMPARE(page->contentView()->currentRow(), 2);
-        push(LeftButton);
+        _daemon.pressAndRelease(LeftButton);
         QTRY_COMPARE(activated, QStringList({"http://three.example/"}));
         disconnect(reported);
 
-        push(RightButton);  // Back
+        _daemon.pressAndRelease(RightButton);  // Back
         QTRY_COMPARE(_window->currentState(), 3);
     }
 
@@ -173,7 +156,7 @@ private slots:
         for (unsigned line : {LeftA, LeftB, LeftButton, RightA, RightB, RightButton})
             _daemon.sendWatchdog(line);
         // Reports arrive in order: once this step shows, every watchdog before it was handled.
-        detent(LeftA, LeftB, +1);
+        _daemon.detent(LeftA, LeftB, +1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonAlarm"));
         QCOMPARE(_window->currentState(), 3);
         _daemon.setLevel(LeftButton, 1);  // the release after all: Alarm

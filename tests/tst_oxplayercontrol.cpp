@@ -104,11 +104,8 @@ void TestOxPlayerControl::initTestCase()
     garbage.write(QByteArray(20000, 'x'));
     garbage.close();
     const QString failure =
-        AudioFixtures::encodeMp3(_media.filePath("tone.wav"), _media.filePath("tone.mp3"));
+        AudioFixtures::encodeMp3(_media.filePath("tone.wav"), _media.filePath("tone.mp3"), &_toneMp3);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QFile mp3(_media.filePath("tone.mp3"));
-    QVERIFY(mp3.open(QIODevice::ReadOnly));
-    _toneMp3 = mp3.readAll();
 }
 
 void TestOxPlayerControl::init()

@@ -50,29 +50,6 @@ class TestPiGRotaryDial : public QObject
 
     FakePigpiod _daemon;
 
-    // One detent on the left encoder as the contacts make it: line B's level when A rises gives
-    // the direction.
-    void detent(int direction)
-    {
-        if (direction > 0) {
-            _daemon.setLevel(LeftB, 0);
-            _daemon.setLevel(LeftA, 0);
-            _daemon.setLevel(LeftB, 1);
-            _daemon.setLevel(LeftA, 1);
-        } else {
-            _daemon.setLevel(LeftA, 0);
-            _daemon.setLevel(LeftB, 0);
-            _daemon.setLevel(LeftA, 1);
-            _daemon.setLevel(LeftB, 1);
-        }
-    }
-
-    void pressAndRelease(unsigned line)
-    {
-        _daemon.setLevel(line, 0);
-        _daemon.setLevel(line, 1);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -123,7 +100,7 @@ private slots:
         // Had a callback survived, the library would refuse to register the same lines again.
         PiGRotaryDial again(LeftA, LeftB, LeftButton);
         DialRecorder recorder(&again);
-        detent(+1);
+        _daemon.detent(LeftA, LeftB, +1);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({1}), 5000);
     }
 
@@ -193,10 +170,10 @@ private slots:
         connect(&dial, &PiGRotaryDial::deltaChanged, &recorder,
                 [&] { receivingThread = QThread::currentThread(); });
 
-        detent(+1);
-        detent(-1);
-        detent(-1);
-        pressAndRelease(LeftButton);
+        _daemon.detent(LeftA, LeftB, +1);
+        _daemon.detent(LeftA, LeftB, -1);
+        _daemon.detent(LeftA, LeftB, -1);
+        _daemon.pressAndRelease(LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.clicks, 1, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({1, -1, -1}), 5000);
         QVERIFY(emittingThread.load() != nullptr);
@@ -247,11 +224,11 @@ private slots:
         // dial, clicks included; the flood never moved A, so once this step shows they are all
         // handled. Its first report also brings the whole word, where the library's last levels
         // may be stale from while no dial watched the lines.
-        detent(+1);
+        _daemon.detent(LeftA, LeftB, +1);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({1}), 5000);
         recorder.clicks = 0;
-        pressAndRelease(LeftButton);
-        detent(+1);
+        _daemon.pressAndRelease(LeftButton);
+        _daemon.detent(LeftA, LeftB, +1);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({1, 1}), 5000);
         QCOMPARE(recorder.clicks, 1);
     }

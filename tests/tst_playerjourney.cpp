@@ -82,11 +82,8 @@ void TestPlayerJourney::initTestCase()
     QVERIFY(AudioFixtures::writeWav(_media.filePath("tone.wav"), 1000.0, 3.0));
     QVERIFY(AudioFixtures::writeWav(_media.filePath("silence.wav"), 0.0, 30.0));
     const QString failure =
-        AudioFixtures::encodeMp3(_media.filePath("tone.wav"), _media.filePath("tone.mp3"));
+        AudioFixtures::encodeMp3(_media.filePath("tone.wav"), _media.filePath("tone.mp3"), &_toneMp3);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QFile mp3(_media.filePath("tone.mp3"));
-    QVERIFY(mp3.open(QIODevice::ReadOnly));
-    _toneMp3 = mp3.readAll();
 }
 
 void TestPlayerJourney::init()

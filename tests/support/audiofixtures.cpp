@@ -2,7 +2,6 @@
 
 #include <QDataStream>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -43,7 +42,7 @@ bool writeWav(const QString& path, double frequency, double seconds, double ampl
     return file.write(bytes) == bytes.size();
 }
 
-QString encodeMp3(const QString& wavPath, const QString& mp3Path)
+QString encodeMp3(const QString& wavPath, const QString& mp3Path, QByteArray* mp3)
 {
     const QString lame = QStandardPaths::findExecutable("lame");
     if (lame.isEmpty())
@@ -53,8 +52,11 @@ QString encodeMp3(const QString& wavPath, const QString& mp3Path)
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0)
         return "lame failed: " + QString::fromLocal8Bit(process.readAllStandardError());
-    if (QFileInfo(mp3Path).size() <= 0)
+    QFile file(mp3Path);
+    if (file.size() <= 0 || !file.open(QIODevice::ReadOnly))
         return "lame wrote no MP3 to " + mp3Path;
+    if (mp3)
+        *mp3 = file.readAll();
     return QString();
 }
 

@@ -12,6 +12,6 @@ QByteArray wavBytes(double frequency, double seconds, double amplitude = 0.8, in
                     int channels = 2);
 bool writeWav(const QString& path, double frequency, double seconds, double amplitude = 0.8);
 // Encodes wavPath to mp3Path with lame; returns an empty string on success, else what went wrong
-// (lame missing, failed, or wrote nothing).
-QString encodeMp3(const QString& wavPath, const QString& mp3Path);
+// (lame missing, failed, or wrote nothing). With mp3 given, it also receives the encoded bytes.
+QString encodeMp3(const QString& wavPath, const QString& mp3Path, QByteArray* mp3 = nullptr);
 }  // namespace AudioFixtures

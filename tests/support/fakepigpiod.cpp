@@ -115,6 +115,22 @@ QVector<FakePigpiod::Request> FakePigpiod::requests(uint32_t cmd) const
     return result;
 }
 
+void FakePigpiod::detent(unsigned a, unsigned b, int direction)
+{
+    const unsigned first = direction > 0 ? b : a;
+    const unsigned second = direction > 0 ? a : b;
+    setLevel(first, 0);
+    setLevel(second, 0);
+    setLevel(first, 1);
+    setLevel(second, 1);
+}
+
+void FakePigpiod::pressAndRelease(unsigned line)
+{
+    setLevel(line, 0);
+    setLevel(line, 1);
+}
+
 QStringList FakePigpiod::lineCommands() const
 {
     QStringList result;

@@ -68,6 +68,11 @@ public:
     uint32_t levels() const;
     // Sets one line; when it changes, every notification handle watching it gets a level report.
     void setLevel(unsigned gpio, int level);
+    // One detent of an encoder on lines a and b as the contacts make it: b's level when a rises
+    // gives the direction (+1 or -1).
+    void detent(unsigned a, unsigned b, int direction);
+    // A press and release of a push button on the line (pulled up: pressed reads 0).
+    void pressAndRelease(unsigned line);
     // A watchdog report for the line (the client calls its callbacks with level 2).
     void sendWatchdog(unsigned gpio);
     // The daemon going away: closes every connection and the listening socket.
