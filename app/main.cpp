@@ -1,3 +1,5 @@
+#include "app/oxdisplay.h"
+#include "app/oxquitsignals.h"
 #include "app/tonvik.h"
 
 #include <QApplication>
@@ -10,7 +12,11 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationDomain(QStringLiteral("mondrake.org"));
     QCoreApplication::setApplicationName(QStringLiteral("tonvik"));
 
+    oxPrepareDisplay();
     QApplication app(argc, argv);
+    // A stop by the service manager or Ctrl+C ends the loop like closing the window does.
+    OxQuitSignals quitSignals;
+    QObject::connect(&quitSignals, &OxQuitSignals::quitRequested, &app, &QCoreApplication::quit);
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
 
     int status = 0;

@@ -1,6 +1,10 @@
 #include "app/oxsystem.h"
 
+#include <QElapsedTimer>
+
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace {
 std::function<int(const QByteArray&)>& shellRunner()
@@ -18,6 +22,18 @@ std::function<void(int)>& exitHandler()
 std::function<QDateTime()>& wallClock()
 {
     static std::function<QDateTime()> source;
+    return source;
+}
+
+std::function<qint64()>& monotonicClock()
+{
+    static std::function<qint64()> source;
+    return source;
+}
+
+std::function<int(char*, std::size_t)>& hostNameSource()
+{
+    static std::function<int(char*, std::size_t)> source;
     return source;
 }
 }  // namespace
@@ -47,6 +63,25 @@ QDateTime currentDateTime()
     return QDateTime::currentDateTime();
 }
 
+qint64 monotonicMsecs()
+{
+    if (monotonicClock())
+        return monotonicClock()();
+    static const QElapsedTimer since = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return since.elapsed();
+}
+
+int hostName(char* buffer, std::size_t size)
+{
+    if (hostNameSource())
+        return hostNameSource()(buffer, size);
+    return ::gethostname(buffer, size);
+}
+
 void setShellRunner(std::function<int(const QByteArray&)> runner)
 {
     shellRunner() = std::move(runner);
@@ -60,6 +95,16 @@ void setExitHandler(std::function<void(int)> handler)
 void setClock(std::function<QDateTime()> source)
 {
     wallClock() = std::move(source);
+}
+
+void setMonotonicClock(std::function<qint64()> source)
+{
+    monotonicClock() = std::move(source);
+}
+
+void setHostNameSource(std::function<int(char*, std::size_t)> source)
+{
+    hostNameSource() = std::move(source);
 }
 
 }  // namespace OxSystem

@@ -12,9 +12,14 @@
 #include <QWidget>
 
 class OxAlarmControl;
+class OxAlarmRinger;
 class OxControl;
+class OxDialButton;
 class OxDialHandler;
 class OxPlayerControl;
+class OxSenderControl;
+class OxSongsControl;
+class OxUSBControl;
 class PiGRotaryDial;
 
 // The main window: builds the whole radio, shows one page at a time and routes the dials.
@@ -24,6 +29,23 @@ class Tonvik : public QWidget, private Ui_TonvikWidget
     Q_DISABLE_COPY(Tonvik)
 
 public:
+    // The page ids: the keys' ids in the key bar and the keys of the page map. Pause, Stop and Back
+    // are commands without a page of their own.
+    enum PageId
+    {
+        Player = 0,
+        Pause = 1,
+        Stop = 2,
+        Clock = 3,
+        Alarm = 4,
+        Sender = 5,
+        Songs = 6,
+        USB = 7,
+        Back = 8,
+        Shutdown = 9
+    };
+    Q_ENUM(PageId)
+
     Tonvik();
     ~Tonvik() override;
 
@@ -33,6 +55,7 @@ public:
     int currentState() const { return _currentState; }
     OxControl* control(int id) const { return _controls.value(id); }
     const OxUrl& currentEntry() const { return _current; }
+    OxAlarmRinger* alarmRinger() const { return _ringer; }
     // Idle time after which a page other than Player and Clock gives way to the Clock.
     void setIdleInterval(int milliseconds) { _idleTimer.setInterval(milliseconds); }
     const QTimer& idleTimer() const { return _idleTimer; }
@@ -55,6 +78,15 @@ protected:
 
 private slots:
     void onIdleTimeOut();
+    void onAlarmRang();
+    void onPlayAlarmEntry(const OxUrl& entry);
+    void onAlarmSilenced();
+    void onAlarmVolume(int level);
+    void onSnooze();
+    // The hardware dials came or went: the on-screen dials stand in while they are gone.
+    void onDaemonConnectedChanged(bool connected);
+    // The drives below the media folder changed: a file that played from a stick now gone stops.
+    void onDrivesChanged();
 
 private:
     void setupFonts();
@@ -62,15 +94,32 @@ private:
     void setupConnections();
     void setupDefaults();
     void showTitleText(bool grey);
+    QString titleText() const;
+    void onNoteChanged(const QString& note);
+    void onSoundConfirmed();
     void noteUserActivity();
+    void setupSnooze();
+    // The Snooze button lies over the spectrum while an alarm rings on the player page, and
+    // takes the left dial first.
+    void updateSnooze();
 
     OxDialHandler* _dialHandler = nullptr;
-    int _currentState = 6;  // the first change has a page to fade out
+    int _currentState = Songs;  // the first change has a page to fade out
     bool _dialOnPage = false;
     QMediaPlayer::State _playerState = QMediaPlayer::StoppedState;
     OxPlayerControl* _playerControl = nullptr;
+    OxSenderControl* _senderControl = nullptr;
+    OxSongsControl* _songsControl = nullptr;
     OxAlarmControl* _alarmControl = nullptr;
+    OxUSBControl* _usbControl = nullptr;
     OxUrl _current;
+    QString _note;  // what the player page says after the current title
+    // What the title bar names: the current entry, or what an alarm rings in its place.
+    OxUrl _titleEntry;
+    OxAlarmRinger* _ringer = nullptr;
+    OxDialButton* _buttonSnooze = nullptr;
+    bool _snoozeHoldsDial = false;
+    bool _silencing = false;
     QString _titleStyle;
     QTimer _idleTimer;
     OxDummyDialDialog _dummyDialDialog;  // the on-screen dials, for a machine without the daemon

@@ -47,7 +47,7 @@ public:
     const OxValVec& spectrum() const { return _spectrum; }
 
     // The transform the analysis uses: 4096 real samples in, bins 0 to 2048 out (2049 values),
-    // forward and unnormalised. Allocates nothing.
+    // forward and unnormalised. Allocates nothing. On the calculator's thread only, as the analysis.
     void transformReal(const double* samples, std::complex<double>* bins);
 
     // Whether calculators made from now on may run the transform on four lanes where the processor
@@ -66,7 +66,6 @@ public slots:
 
 private:
     bool readFirstChannel(const QAudioBuffer& buffer);
-    void fft2048(const double* samples);
     void writeSpectrum();
 
     double _pi = 3.141592653589793;

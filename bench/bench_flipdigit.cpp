@@ -1,5 +1,5 @@
 // Cost of one animation frame of each flip-digit transition at the clock's digit size, against
-// the floor of drawing the digits' pixmap once and the cost of rendering the digits.
+// the floor of drawing the digits' pixmap once in the same run, and the cost of a change of value.
 
 #include "widgets/oxflipdigit.h"
 
@@ -115,6 +115,35 @@ void BM_PreparePixmap(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PreparePixmap)->Unit(benchmark::kMicrosecond);
+
+// A change of value as the clock makes it every second: the new digits and the cards the flip
+// turns; the frames are counted above.
+void BM_DigitChange(benchmark::State& state)
+{
+    BenchDigit digit(OxFlipDigit::Flip);
+    for (int n = 0; n < 60; ++n)
+        digit.setValue(n);  // every digit in both places seen once, as after the first minute
+    int n = 0;
+    for (auto _ : state) {
+        n = (n + 1) % 60;
+        digit.flipTo(n);
+        benchmark::DoNotOptimize(digit.digits().cacheKey());
+    }
+}
+BENCHMARK(BM_DigitChange)->Unit(benchmark::kMicrosecond);
+
+// The first sight of a digit in a place renders it at full size once.
+void BM_DigitFirstSeen(benchmark::State& state)
+{
+    BenchDigit digit(OxFlipDigit::Flip);
+    int n = 0;
+    for (auto _ : state) {
+        digit.resize(ClockDigit + QSize(0, 1 + n++ % 64));  // a size whose digits nobody has
+        digit.prepare();
+        benchmark::DoNotOptimize(digit.digits().cacheKey());
+    }
+}
+BENCHMARK(BM_DigitFirstSeen)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,11 +1,9 @@
 // Start-up and page-change costs of the main window, and what its idle watch adds per event.
 
 #include "app/tonvik.h"
+#include "bench/benchmain.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QEvent>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -37,8 +35,8 @@ void BM_PageChangeThereAndBack(benchmark::State& state)
     Tonvik window;
     window.show();
     for (auto _ : state) {
-        window.onChangeState(4);
-        window.onChangeState(8);
+        window.onChangeState(Tonvik::Alarm);
+        window.onChangeState(Tonvik::Back);
     }
 }
 BENCHMARK(BM_PageChangeThereAndBack)->Unit(benchmark::kMicrosecond);
@@ -60,16 +58,5 @@ BENCHMARK(BM_EventDelivery)->ArgName("watched")->Arg(0)->Arg(1)->Unit(benchmark:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Settings of its own, never the user's.
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
-    QCoreApplication::setOrganizationName(QStringLiteral("mondrake"));
-    QCoreApplication::setApplicationName(QStringLiteral("tonvik"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runPageBenchmarks(argc, argv);
 }

@@ -36,10 +36,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int stepTo(int value, int last, const QDial* dial) const;
+    // What moved a dial, noted as its input arrives: a key or the wheel says its own way, a drag
+    // goes round continuously, a click jumps to where it lands.
+    struct Motion
+    {
+        int action = 0;  // QAbstractSlider::SliderAction
+        bool click = false;
+    };
+
+    static int stepTo(int value, int last, const QDial* dial, const Motion& motion);
+    void showPlaced();
     void placeBeside();
 
     int _lastLeft = 0;
     int _lastRight = 0;
+    Motion _leftMotion;
+    Motion _rightMotion;
     QWidget* _window = nullptr;
 };

@@ -13,6 +13,7 @@ typedef void (*CBFuncEx_t)(int pi, unsigned user_gpio, unsigned level, uint32_t 
 int pigpio_start(char* addrStr, char* portStr);
 void pigpio_stop(int pi);
 int set_mode(int pi, unsigned gpio, unsigned mode);
+int gpio_read(int pi, unsigned gpio);
 int set_pull_up_down(int pi, unsigned gpio, unsigned pud);
 int set_glitch_filter(int pi, unsigned user_gpio, unsigned steady);
 int callback_ex(int pi, unsigned user_gpio, unsigned edge, CBFuncEx_t f, void* userdata);

@@ -1,7 +1,6 @@
 #include "dial/pigrotarydial.h"
 
 #include "dial/pigpio.h"
-#include "dial/pigpiodif2.h"
 
 #include <QDebug>
 
@@ -9,9 +8,6 @@
 #include <unordered_set>
 
 namespace {
-constexpr unsigned ModeInput = 0;
-constexpr unsigned PullUp = 2;
-constexpr unsigned EitherEdge = 2;
 constexpr unsigned WatchdogLevel = 2;
 
 // The library calls back on its own thread and may be inside a callback of a dial that the GUI
@@ -34,33 +30,14 @@ std::unordered_set<const void*>& liveDials()
 PiGRotaryDial::PiGRotaryDial(unsigned pinA, unsigned pinB, unsigned pinButton, QObject* parent)
     : QObject(parent), _pinA(pinA), _pinB(pinB), _pinButton(pinButton)
 {
-    _handle = PiGPIO::Instance()._handle;
     _levelA = _levelB = 0;
-
-    set_mode(_handle, _pinA, ModeInput);
-    set_mode(_handle, _pinB, ModeInput);
-    set_mode(_handle, _pinButton, ModeInput);
-
-    set_pull_up_down(_handle, _pinA, PullUp);
-    set_pull_up_down(_handle, _pinB, PullUp);
-    set_pull_up_down(_handle, _pinButton, PullUp);
-
     _glitchFilter = 1000;
-    set_glitch_filter(_handle, _pinA, _glitchFilter);
-    set_glitch_filter(_handle, _pinB, _glitchFilter);
-    set_glitch_filter(_handle, _pinButton, _glitchFilter);
-
-    // The library indexes its tables with the handle in callback_ex without checking it: with a
-    // failed connection there is nothing to listen to, and the call would crash.
-    if (_handle < 0)
-        return;
     {
         std::lock_guard<std::mutex> guard(liveDialsLock());
         liveDials().insert(this);
     }
-    _callbackA = callback_ex(_handle, _pinA, EitherEdge, &PiGRotaryDial::PiGPIOPulse, this);
-    _callbackB = callback_ex(_handle, _pinB, EitherEdge, &PiGRotaryDial::PiGPIOPulse, this);
-    _callbackButton = callback_ex(_handle, _pinButton, EitherEdge, &PiGRotaryDial::PiGPIOPulse, this);
+    _lines = PiGPIO::Instance().addLines(_pinA, _pinB, _pinButton, _glitchFilter, &PiGRotaryDial::PiGPIOPulse,
+                                         this);
 }
 
 PiGRotaryDial::~PiGRotaryDial()
@@ -69,15 +46,13 @@ PiGRotaryDial::~PiGRotaryDial()
         std::lock_guard<std::mutex> guard(liveDialsLock());
         liveDials().erase(this);
     }
-    for (int* id : {&_callbackA, &_callbackB, &_callbackButton}) {
-        if (*id >= 0) {
-            callback_cancel(unsigned(*id));
-            *id = -1;
-        }
-    }
-    set_glitch_filter(_handle, _pinA, 0);
-    set_glitch_filter(_handle, _pinB, 0);
-    set_glitch_filter(_handle, _pinButton, 0);
+    // Callbacks cancelled and filters off on the connection's thread; no wait here.
+    PiGPIO::Instance().removeLines(_lines);
+}
+
+bool PiGRotaryDial::isListening() const
+{
+    return PiGPIO::Instance().isSetUp(_lines);
 }
 
 void PiGRotaryDial::setGlitchFilter(int steady)
@@ -85,9 +60,7 @@ void PiGRotaryDial::setGlitchFilter(int steady)
     if (steady == _glitchFilter)
         return;
     _glitchFilter = steady;
-    set_glitch_filter(_handle, _pinA, unsigned(_glitchFilter));
-    set_glitch_filter(_handle, _pinB, unsigned(_glitchFilter));
-    set_glitch_filter(_handle, _pinButton, unsigned(_glitchFilter));
+    PiGPIO::Instance().setGlitchFilter(_lines, _glitchFilter);
 }
 
 void PiGRotaryDial::PiGPIOPulse(int, unsigned gpio, unsigned level, unsigned, void* user)

@@ -1,8 +1,10 @@
 #pragma once
 
 // One rotary encoder with push button on three GPIO inputs, read through the pigpio daemon: a
-// step per detent (deltaChanged) and a click per press and release (clicked). The signals are
-// emitted on the client library's thread and reach receivers in the GUI thread queued.
+// step per detent (deltaChanged) and a click per press and release (clicked). The lines are set
+// up and released by the daemon connection's own thread (PiGPIO), now or when a daemon comes.
+// The signals are emitted on the client library's thread and reach receivers in the GUI thread
+// queued.
 
 #include <QObject>
 
@@ -14,6 +16,9 @@ class PiGRotaryDial : public QObject
 public:
     PiGRotaryDial(unsigned pinA, unsigned pinB, unsigned pinButton, QObject* parent = nullptr);
     ~PiGRotaryDial() override;
+
+    // Whether the lines are set up at a connected daemon, so that edges reach this dial.
+    bool isListening() const;
 
     // Steady time in microseconds for all three lines; 0 switches the filter off.
     void setGlitchFilter(int steady);
@@ -29,13 +34,10 @@ private:
     void pulse(unsigned gpio, unsigned level);
     void handleClick(unsigned level);
 
-    int _handle = -1;
+    int _lines = -1;  // this dial's lines at the daemon connection
     unsigned _pinA;
     unsigned _pinB;
     unsigned _pinButton;
-    int _callbackA = -1;
-    int _callbackB = -1;
-    int _callbackButton = -1;
     int _levelA = 0;
     int _levelB = 0;
     int _glitchFilter = 1000;

@@ -2,6 +2,7 @@
 
 #include "framework/oxdialwidget.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QGraphicsOpacityEffect;
@@ -29,7 +30,8 @@ public slots:
 
 private:
     QSettings* _settings = nullptr;
-    QGraphicsOpacityEffect* _opacityEffect = nullptr;
+    // Installed on the page, which owns it from then on: the pointer notices if the page drops it.
+    QPointer<QGraphicsOpacityEffect> _opacityEffect;
     QPropertyAnimation* _fadeInAnimation = nullptr;
     QPropertyAnimation* _fadeOutAnimation = nullptr;
 };

@@ -31,6 +31,18 @@ signals:
     void entryActivated(OxUrl item);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Fills the list with the entries, then selects the remembered row brought into range.
+    void showEntries(const QList<OxUrl>& entries);
+
     // The row the dial points at; survives refills of the list.
     int _currentRow = 0;
+
+private:
+    void onViewItemTouched(QListWidgetItem* item);
+
+    // Where the style activates items on a single click, one touch delivers itemClicked and
+    // itemActivated, and a double tap its double click: the page acts once per touch, so a
+    // station is not opened twice.
+    bool _pressActedOn = false;
 };

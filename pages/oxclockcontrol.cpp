@@ -19,13 +19,8 @@ OxClockControl::OxClockControl(QWidget* parent, QSettings* settings) : OxControl
     black.setBrush(QPalette::All, QPalette::Window, QBrush(Qt::black, Qt::SolidPattern));
     setPalette(black);
 
-    _updateTimer.start(1000, Qt::CoarseTimer, this);
-
-    // Hours and minutes appear at once; the seconds flip from 00 to the current second.
-    const QTime now = OxSystem::currentDateTime().time();
-    _flipHour->setValue(now.hour());
-    _flipMinute->setValue(now.minute());
-    showTime(now);
+    // The digits hold the time from the start; the page ticks only while it is shown.
+    showTimeAtOnce();
 }
 
 OxClockControl::~OxClockControl()
@@ -36,6 +31,9 @@ OxClockControl::~OxClockControl()
 
 void OxClockControl::updateTime()
 {
+    // Behind another page nobody sees a flip: no animation, no digits rendered.
+    if (!isVisible())
+        return;
     showTime(OxSystem::currentDateTime().time());
 }
 
@@ -44,6 +42,14 @@ void OxClockControl::showTime(const QTime& time)
     _flipHour->flipTo(time.hour());
     _flipMinute->flipTo(time.minute());
     _flipSecond->flipTo(time.second());
+}
+
+void OxClockControl::showTimeAtOnce()
+{
+    const QTime now = OxSystem::currentDateTime().time();
+    _flipHour->setValue(now.hour());
+    _flipMinute->setValue(now.minute());
+    _flipSecond->setValue(now.second());
 }
 
 void OxClockControl::chooseSlide()
@@ -74,4 +80,17 @@ void OxClockControl::setTransitions(OxFlipDigit::FlipMode mode)
 void OxClockControl::timerEvent(QTimerEvent*)
 {
     updateTime();
+}
+
+void OxClockControl::showEvent(QShowEvent*)
+{
+    // Back in front: the time as it is now at once, not the flips that were missed.
+    showTimeAtOnce();
+    if (!_updateTimer.isActive())
+        _updateTimer.start(1000, Qt::CoarseTimer, this);
+}
+
+void OxClockControl::hideEvent(QHideEvent*)
+{
+    _updateTimer.stop();
 }

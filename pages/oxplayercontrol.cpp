@@ -1,15 +1,21 @@
 #include "pages/oxplayercontrol.h"
 
-#include "app/oxsystem.h"
-
 #include <QMediaContent>
+#include <QMediaMetaData>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
-// Long enough for a slow start on a busy board, short enough for an alarm.
-constexpr int StartWatchMilliseconds = 4000;
-constexpr int MaxReopens = 3;
+// Often enough to notice silence within its bound, rare enough to cost nothing.
+constexpr int WatchMilliseconds = 500;
+constexpr int BuffersForSound = 2;
+constexpr int BarsHoldMilliseconds = 1000;
+
+bool isLive(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
 }  // namespace
 
 OxPlayerControl::OxPlayerControl(QWidget* parent, QSettings* settings) : OxControl(parent, settings)
@@ -26,6 +32,9 @@ OxPlayerControl::OxPlayerControl(QWidget* parent, QSettings* settings) : OxContr
     connect(&_player, &QMediaPlayer::mediaStatusChanged, this, &OxPlayerControl::onMediaStatusChanged);
     connect(&_player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
             &OxPlayerControl::onPlayerError);
+    connect(&_player, &QMediaPlayer::positionChanged, this, &OxPlayerControl::onPositionChanged);
+    connect(&_player, QOverload<>::of(&QMediaPlayer::metaDataChanged), this,
+            &OxPlayerControl::onMetaDataChanged);
 
     _fftCalc.moveToThread(&_fftThread);
     oxRegisterValVec();
@@ -35,11 +44,13 @@ OxPlayerControl::OxPlayerControl(QWidget* parent, QSettings* settings) : OxContr
     _fftThread.start();
 
     // The probe's buffers arrive queued from the streaming thread.
-    connect(&_audioProbe, &QAudioProbe::audioBufferProbed, this, [this] { _audioSinceArmed = true; });
-    _startWatch.setObjectName("_startWatch");
-    _startWatch.setSingleShot(true);
-    _startWatch.setInterval(StartWatchMilliseconds);
-    connect(&_startWatch, &QTimer::timeout, this, &OxPlayerControl::onStartWatchTimeout);
+    connect(&_audioProbe, &QAudioProbe::audioBufferProbed, this, &OxPlayerControl::onBufferProbed);
+    _watch.setObjectName("_watch");
+    _watch.setInterval(WatchMilliseconds);
+    connect(&_watch, &QTimer::timeout, this, &OxPlayerControl::review);
+    _retry.setObjectName("_retry");
+    _retry.setSingleShot(true);
+    connect(&_retry, &QTimer::timeout, this, &OxPlayerControl::open);
 }
 
 OxPlayerControl::~OxPlayerControl()
@@ -50,28 +61,54 @@ OxPlayerControl::~OxPlayerControl()
 
 void OxPlayerControl::setUrl(const QString& url)
 {
-    _url = QUrl(url, QUrl::TolerantMode);
-    _player.setMedia(QMediaContent(_url));
+    // A "file:" body is a local path, not a URL: "Track #1.mp3" or "100% Pure.mp3" must not be
+    // cut at the '#' or decoded at the '%'. A file URL written out ("file:///...") stays a URL.
+    if (url.startsWith(QLatin1String("file:")) && !url.startsWith(QLatin1String("file://")))
+        _url = QUrl::fromLocalFile(url.mid(5));
+    else
+        _url = QUrl(url, QUrl::TolerantMode);
 }
 
 void OxPlayerControl::startPlaying()
 {
     _pauseLabel->hide();
-    _outcomePending = true;
-    _reopening = false;
-    _reopens = 0;
-    _player.play();
-    armStartWatch();
-    // Nothing to open (an empty url) fails without even an error.
-    if (_player.mediaStatus() == QMediaPlayer::NoMedia)
-        QMetaObject::invokeMethod(this, &OxPlayerControl::reportFailure, Qt::QueuedConnection);
+    const bool same = _openUrl == _url && !_openUrl.isEmpty();
+    // Play on what plays, or on a start still under way, leaves it alone.
+    if (_wanted && same && !_reconnecting && _player.state() == QMediaPlayer::PlayingState)
+        return;
+    _wanted = true;
+    if (same && _player.state() == QMediaPlayer::PausedState) {
+        _player.play();
+        _sinceProgress.start();
+        _watch.start();
+        return;
+    }
+    // Whatever ended before (a stream closed by its server, a file at its end, an error, a
+    // reconnect): the entry is opened afresh.
+    _retry.stop();
+    setReconnecting(false);
+    _connecting = false;
+    _heard = false;
+    _startReopens = 0;
+    _attempt = 0;
+    _sinceSound.invalidate();
+    _openUrl = _url;
+    open();
 }
 
 void OxPlayerControl::pausePlaying()
 {
-    _reopening = false;
-    _startWatch.stop();
-    _player.pause();
+    _wanted = false;
+    _watch.stop();
+    _retry.stop();
+    _connecting = false;
+    if (_reconnecting) {
+        // Nothing is open while a reconnect waits; Play opens the entry again.
+        setReconnecting(false);
+        report(QMediaPlayer::PausedState);
+    } else if (_player.state() != QMediaPlayer::StoppedState) {
+        _player.pause();
+    }
     _pauseLabel->show();
 }
 
@@ -85,12 +122,24 @@ void OxPlayerControl::togglePlaying(bool play)
 
 void OxPlayerControl::stopPlaying()
 {
-    _outcomePending = false;
-    _reopening = false;
-    _startWatch.stop();
+    _wanted = false;
+    _watch.stop();
+    _retry.stop();
+    _connecting = false;
+    setReconnecting(false);
     _player.stop();
+    release();
+    // A reconnect that waits has nothing open: the window still has to hear the stop.
+    report(QMediaPlayer::StoppedState);
     _pauseLabel->hide();
     _spectrumWidget->clearValueList();
+    _streamTitle.clear();
+    updateNote();
+}
+
+qint64 OxPlayerControl::msecsSinceSound() const
+{
+    return _sinceSound.isValid() ? _sinceSound.elapsed() : std::numeric_limits<qint64>::max();
 }
 
 void OxPlayerControl::onDialDeltaChanged(int value)
@@ -98,13 +147,21 @@ void OxPlayerControl::onDialDeltaChanged(int value)
     if (value == _value)
         return;
     _value = std::clamp(value, 0, 99);
-    OxSystem::runShellCommand(_volumeCommand.arg(_value).toLocal8Bit());
+    _mixer.run(_volumeCommand.arg(_value).toLocal8Bit());
 }
 
 void OxPlayerControl::onSpectrumReady(const OxValVec& spectrum)
 {
-    if (_player.state() != QMediaPlayer::PlayingState)
+    if (_player.state() != QMediaPlayer::PlayingState || _reconnecting)
         return;
+    // Only this opening's own buffers count (see onBufferProbed).
+    if (_buffersSeen && std::any_of(spectrum.cbegin(), spectrum.cend(), [](float v) { return v > 0.0f; })) {
+        _sinceSound.start();
+        if (!_confirmed) {
+            _confirmed = true;
+            emit soundConfirmed();
+        }
+    }
     const int bars = _spectrumWidget->numBars();
     if (bars <= 0)
         return;
@@ -129,85 +186,236 @@ void OxPlayerControl::onSpectrumReady(const OxValVec& spectrum)
 
 void OxPlayerControl::onAudioProbed(const QAudioBuffer& audiobuffer)
 {
-    _fftCalc.onAudioProbed(audiobuffer);
+    // The calculator's work storage is its thread's alone: never run it on the caller's.
+    QMetaObject::invokeMethod(
+        &_fftCalc, [this, audiobuffer] { _fftCalc.onAudioProbed(audiobuffer); }, Qt::QueuedConnection);
 }
 
-void OxPlayerControl::onPlayerError()
+// Opens _openUrl afresh and plays it. The states the player passes through meanwhile stay here:
+// the window hears at most that it plays.
+void OxPlayerControl::open()
 {
-    // A source that cannot be opened at all leaves the player stopped without a state change, so
-    // the window would stay on a silent page. The report waits for the event loop: the error can
-    // come from inside play(), before the window has finished switching to this page.
-    if (_outcomePending && _player.state() == QMediaPlayer::StoppedState)
-        QMetaObject::invokeMethod(this, &OxPlayerControl::reportFailure, Qt::QueuedConnection);
+    _opening = true;
+    // An empty source takes the pipeline down to NULL; stop() and play() leave a stuck one stuck.
+    _player.setMedia(QMediaContent());
+    _player.setMedia(QMediaContent(_openUrl));
+    _buffersSeen = false;
+    _buffersSinceOpen = 0;
+    _failed = false;
+    _confirmed = false;
+    _streamTitle.clear();
+    _positionAtOpen = _lastPosition = _player.position();
+    _sinceProgress.start();
+    _sinceStatus.start();
+    _player.play();
+    _opening = false;
+    if (!_reconnecting && _player.state() == QMediaPlayer::PlayingState)
+        report(QMediaPlayer::PlayingState);
+    updateNote();
+    _watch.start();
+    // An error or an empty source may have come from inside play(), before the window has
+    // finished switching to this page: the decision waits for the event loop.
+    requestReview();
 }
 
-void OxPlayerControl::reportFailure()
+void OxPlayerControl::requestReview()
 {
-    if (!_outcomePending || _player.state() != QMediaPlayer::StoppedState)
+    if (_reviewQueued)
         return;
-    _outcomePending = false;
-    _reopening = false;
+    _reviewQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _reviewQueued = false;
+            review();
+        },
+        Qt::QueuedConnection);
+}
+
+void OxPlayerControl::review()
+{
+    if (!_wanted || _opening || _retry.isActive())
+        return;
+    const OxPlayWatch::Report now = currentReport();
+    // Bars without audio behind them would show sound that is not there.
+    if (now.state == QMediaPlayer::PlayingState && now.quietMs >= BarsHoldMilliseconds &&
+        _spectrumWidget->values() != OxValVec(_spectrumWidget->values().size(), 0.0f))
+        _spectrumWidget->clearValueList();
+    if (!_heard && now.live && OxPlayWatch::silent(now) && !_connecting) {
+        _connecting = true;
+        updateNote();
+    }
+    switch (OxPlayWatch::decide(now)) {
+    case OxPlayWatch::Action::Wait:
+        break;
+    case OxPlayWatch::Action::Reopen:
+        if (_heard && isLive(_openUrl)) {
+            reconnectLater();
+        } else {
+            ++_startReopens;
+            open();
+        }
+        break;
+    case OxPlayWatch::Action::GiveUp:
+        giveUp();
+        break;
+    }
+}
+
+void OxPlayerControl::reconnectLater()
+{
+    setReconnecting(true);
+    _watch.stop();
+    // Let go of the dead or stalled connection now, not after the back end's own timeout.
+    _opening = true;
+    _player.stop();
+    _opening = false;
+    release();
+    _retry.start(OxPlayWatch::pauseBeforeReopen(_attempt));
+    ++_attempt;
+}
+
+// A stopped player still holds its source: a file would keep its stick busy ("target is busy" at
+// the unmount). Play opens the entry afresh after this.
+void OxPlayerControl::release()
+{
+    _opening = true;
+    _player.setMedia(QMediaContent());
+    _opening = false;
+}
+
+void OxPlayerControl::giveUp()
+{
+    const bool sounded = _heard;
+    _wanted = false;
+    _watch.stop();
+    _connecting = false;
+    if (_player.state() != QMediaPlayer::StoppedState) {
+        _opening = true;
+        _player.stop();
+        _opening = false;
+    }
+    release();
+    _streamTitle.clear();
+    updateNote();
+    // The window hears one stop for its Play, also when it never heard the player play.
+    _shownState = QMediaPlayer::StoppedState;
     emit stateChanged(QMediaPlayer::StoppedState);
+    if (!sounded)
+        emit soundFailed();
+}
+
+void OxPlayerControl::report(QMediaPlayer::State state)
+{
+    if (state == _shownState)
+        return;
+    _shownState = state;
+    emit stateChanged(state);
+}
+
+void OxPlayerControl::setReconnecting(bool reconnecting)
+{
+    if (reconnecting == _reconnecting)
+        return;
+    _reconnecting = reconnecting;
+    if (reconnecting) {
+        _streamTitle.clear();
+        _spectrumWidget->clearValueList();  // silence shows as silence, not as frozen bars
+    }
+    updateNote();
+}
+
+void OxPlayerControl::updateNote()
+{
+    QString note = _streamTitle;
+    if (_reconnecting)
+        note = QStringLiteral("reconnecting…");
+    else if (_connecting)
+        note = QStringLiteral("connecting…");
+    if (note == _note)
+        return;
+    _note = note;
+    emit noteChanged(_note);
+}
+
+OxPlayWatch::Report OxPlayerControl::currentReport() const
+{
+    OxPlayWatch::Report now;
+    now.state = _player.state();
+    now.status = _player.mediaStatus();
+    now.failed = _failed;
+    now.live = isLive(_openUrl);
+    now.heard = _heard;
+    now.buffersSeen = _buffersSeen;
+    now.positionMoved = _lastPosition != _positionAtOpen;
+    now.quietMs = int(std::min<qint64>(_sinceProgress.elapsed(), 1 << 30));
+    now.settledMs = int(std::min<qint64>(_sinceStatus.elapsed(), 1 << 30));
+    now.reopens = _startReopens;
+    return now;
 }
 
 void OxPlayerControl::onPlayerStateChanged(QMediaPlayer::State state)
 {
-    if (state != QMediaPlayer::PlayingState)
-        _startWatch.stop();
-    if (_reopening) {
-        // The window already sees this source playing; a failed reopen reports itself as an error.
-        if (state == QMediaPlayer::PlayingState) {
-            _reopening = false;
-            _outcomePending = false;
-        }
+    if (_opening)
+        return;
+    if (_wanted && state == QMediaPlayer::StoppedState) {
+        // An end or a failure the user did not ask for: reconnect, or let the window hear it.
+        requestReview();
         return;
     }
-    _outcomePending = false;
-    emit stateChanged(state);
+    if (_reconnecting)
+        return;
+    report(state);
 }
 
 void OxPlayerControl::onMediaStatusChanged(QMediaPlayer::MediaStatus status)
 {
-    // Buffering done is where a stream's pipeline is set playing again: the hang starts there.
-    if (_player.state() == QMediaPlayer::PlayingState &&
-        (status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::LoadedMedia))
-        armStartWatch();
+    if (_opening)
+        return;
+    _sinceStatus.start();
+    if (_wanted && (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia))
+        requestReview();
 }
 
-void OxPlayerControl::armStartWatch()
+void OxPlayerControl::onPlayerError()
 {
-    _audioSinceArmed = false;
-    _positionWhenArmed = _player.position();
-    _startWatch.start();
+    _failed = true;
+    requestReview();
 }
 
-void OxPlayerControl::onStartWatchTimeout()
+void OxPlayerControl::onBufferProbed()
 {
-    const QMediaPlayer::MediaStatus status = _player.mediaStatus();
-    // A stalled or buffering stream is waiting for data, not stuck; its next buffered state
-    // arms the watch again.
-    if (_player.state() != QMediaPlayer::PlayingState || _audioSinceArmed ||
-        _player.position() != _positionWhenArmed ||
-        (status != QMediaPlayer::BufferedMedia && status != QMediaPlayer::LoadedMedia))
+    // Buffers still queued from a connection the page let go of are no sign of life; the probe
+    // holds back at most one of them, so two in a row are this opening's own.
+    if (!_wanted || _retry.isActive() || ++_buffersSinceOpen < BuffersForSound)
         return;
-    if (_reopens >= MaxReopens) {
-        // Give up as for a source that cannot be opened: the window hears one stopped state.
-        _reopening = false;
-        _outcomePending = true;
-        _player.stop();
-        QMetaObject::invokeMethod(this, &OxPlayerControl::reportFailure, Qt::QueuedConnection);
+    _buffersSeen = true;
+    _heard = true;
+    _startReopens = 0;
+    _sinceProgress.start();
+    if (_connecting || _reconnecting) {
+        _connecting = false;
+        _attempt = 0;
+        setReconnecting(false);
+        updateNote();
+    }
+}
+
+void OxPlayerControl::onPositionChanged(qint64 position)
+{
+    if (position == _lastPosition)
         return;
-    }
-    ++_reopens;
-    // An empty source takes the pipeline down to NULL; stop() and play() leave a stuck one stuck.
-    _reopening = true;
-    _outcomePending = true;
-    _player.setMedia(QMediaContent());
-    _player.setMedia(QMediaContent(_url));
-    _player.play();
-    if (_player.state() == QMediaPlayer::PlayingState) {
-        _reopening = false;
-        _outcomePending = false;
-    }
-    armStartWatch();
+    _lastPosition = position;
+    _sinceProgress.start();
+}
+
+void OxPlayerControl::onMetaDataChanged()
+{
+    if (!isLive(_openUrl))
+        return;
+    const QString title = _player.metaData(QMediaMetaData::Title).toString().trimmed();
+    if (title == _streamTitle)
+        return;
+    _streamTitle = title;
+    updateNote();
 }

@@ -44,7 +44,7 @@ private slots:
         _window = std::make_unique<Tonvik>();
         _window->show();
         QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
-        QVERIFY(PiGPIO::Instance()._handle >= 0);
+        QTRY_COMPARE(PiGPIO::Instance().state(), PiGPIO::State::Connected);
 
         // The dials work before the daemon goes.
         const OxVolumeWidget* volume = _window->findChild<OxVolumeWidget*>("_volumeWidget");
@@ -77,10 +77,19 @@ private slots:
         const double seconds = wall.elapsed() / 1000.0;
         qInfo("CPU %.3f s over %.3f s after the daemon closed", cpu, seconds);
         QVERIFY(ticks >= 10);
-        QVERIFY2(cpu < 0.2 * seconds, qPrintable(QStringLiteral("CPU %1 s").arg(cpu)));
+#ifdef TONVIK_UNDER_ASAN
+        const double share = 0.6;  // a spin still shows: it takes the whole core
+#else
+        const double share = 0.2;
+#endif
+        // An emulator spends CPU translating code the first time it runs: the bound means nothing there.
+        if (qEnvironmentVariableIsSet("TONVIK_TEST_EMULATED"))
+            qInfo("CPU bound not checked under an emulator");
+        else
+            QVERIFY2(cpu < share * seconds, qPrintable(QStringLiteral("CPU %1 s").arg(cpu)));
 
         QTest::mouseClick(_window->findChild<OxRadioButton*>("_buttonAlarm"), Qt::LeftButton);
-        QCOMPARE(_window->currentState(), 4);
+        QCOMPARE(_window->currentState(), Tonvik::Alarm);
     }
 
     void daemonCallsFailQuietly()

@@ -36,8 +36,8 @@ class TestDialJourney : public QObject
     // The Clock page afresh: the key bar holds the dial, pointing at the Clock key.
     void showClock()
     {
-        _window->onChangeState(4);
-        _window->onChangeState(3);
+        _window->onChangeState(Tonvik::Alarm);
+        _window->onChangeState(Tonvik::Clock);
     }
 
 private slots:
@@ -59,8 +59,9 @@ private slots:
                                       "PUD 17 2",   "FG 27 1000", "FG 22 1000", "FG 17 1000", "MODES 13 0",
                                       "MODES 6 0",  "MODES 5 0",  "PUD 13 2",   "PUD 6 2",    "PUD 5 2",
                                       "FG 13 1000", "FG 6 1000",  "FG 5 1000"};
-        QCOMPARE(_daemon.lineCommands(), expected);
-        QCOMPARE(_daemon.connectionCount(), 2);
+        QTRY_COMPARE(_daemon.lineCommands(), expected);
+        // The connection check's, then the client library's command and notification sockets.
+        QCOMPARE(_daemon.connectionCount(), 3);
         QCOMPARE(_daemon.requests(FakePigpiod::NOIB).size(), 1);
     }
 
@@ -74,7 +75,7 @@ private slots:
         dialog->rightDial()->pushButton()->click();
         QCoreApplication::processEvents();
         QCOMPARE(hoveredKey(*_window), QString());
-        QCOMPARE(_window->currentState(), 3);
+        QCOMPARE(_window->currentState(), Tonvik::Clock);
     }
 
     void leftDetentsWalkTheKeys()
@@ -85,7 +86,7 @@ private slots:
         // Back past the checked Clock, the disabled Stop and the hidden Pause.
         _daemon.detent(LeftA, LeftB, -1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonPlay"));
-        QCOMPARE(_window->currentState(), 3);
+        QCOMPARE(_window->currentState(), Tonvik::Clock);
     }
 
     void pushesSwitchThePage()
@@ -94,13 +95,13 @@ private slots:
         _daemon.detent(LeftA, LeftB, +1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonAlarm"));
         _daemon.pressAndRelease(LeftButton);
-        QTRY_COMPARE(_window->currentState(), 4);
+        QTRY_COMPARE(_window->currentState(), Tonvik::Alarm);
         _daemon.pressAndRelease(RightButton);  // Back
-        QTRY_COMPARE(_window->currentState(), 3);
+        QTRY_COMPARE(_window->currentState(), Tonvik::Clock);
         _daemon.pressAndRelease(RightButton);  // Shutdown, from the Clock
-        QTRY_COMPARE(_window->currentState(), 9);
+        QTRY_COMPARE(_window->currentState(), Tonvik::Shutdown);
         _daemon.pressAndRelease(RightButton);
-        QTRY_COMPARE(_window->currentState(), 3);
+        QTRY_COMPARE(_window->currentState(), Tonvik::Clock);
     }
 
     void rightDetentsTurnTheVolume()
@@ -123,7 +124,7 @@ private slots:
         page->createItem("One", "http://one.example/");
         page->createItem("Two", "http://two.example/");
         page->createItem("Three", "http://three.example/");
-        _window->addControl(5, page);
+        _window->addControl(Tonvik::Sender, page);
         QStringList activated;
         const QMetaObject::Connection reported = connect(page, &OxListControl::entryActivated, page,
                                                          [&](const OxUrl& item) { activated << item.url; });
@@ -133,7 +134,7 @@ private slots:
         _daemon.detent(LeftA, LeftB, +1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonSender"));
         _daemon.pressAndRelease(LeftButton);
-        QTRY_COMPARE(_window->currentState(), 5);
+        QTRY_COMPARE(_window->currentState(), Tonvik::Sender);
 
         _daemon.detent(LeftA, LeftB, +1);
         QTRY_COMPARE(page->currentRow(), 1);
@@ -146,7 +147,7 @@ private slots:
         disconnect(reported);
 
         _daemon.pressAndRelease(RightButton);  // Back
-        QTRY_COMPARE(_window->currentState(), 3);
+        QTRY_COMPARE(_window->currentState(), Tonvik::Clock);
     }
 
     void watchdogReportsChangeNothing()
@@ -158,9 +159,9 @@ private slots:
         // Reports arrive in order: once this step shows, every watchdog before it was handled.
         _daemon.detent(LeftA, LeftB, +1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonAlarm"));
-        QCOMPARE(_window->currentState(), 3);
+        QCOMPARE(_window->currentState(), Tonvik::Clock);
         _daemon.setLevel(LeftButton, 1);  // the release after all: Alarm
-        QTRY_COMPARE(_window->currentState(), 4);
+        QTRY_COMPARE(_window->currentState(), Tonvik::Alarm);
     }
 
     void destructionHandsTheLinesBack()

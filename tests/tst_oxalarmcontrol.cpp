@@ -1,6 +1,7 @@
 #include "pages/oxalarmcontrol.h"
 
 #include "app/oxsystem.h"
+#include "framework/oxdialbutton.h"
 #include "support/testmain.h"
 #include "widgets/oxadjustabledigit.h"
 #include "widgets/oxtoggleswitch.h"
@@ -16,11 +17,7 @@ QDateTime s_now;
 
 QDateTime at(const QString& text)
 {
-    QDateTime time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-    if (!time.isValid())
-        time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm"));
-    Q_ASSERT(time.isValid());
-    return time;
+    return TonvikTest::localTime(text);
 }
 
 // One page with handles on its form widgets, on the shared settings file.
@@ -34,6 +31,7 @@ struct AlarmPage
     OxAdjustableDigit* hour = page.findChild<OxAdjustableDigit*>(QStringLiteral("_digitHour"));
     OxAdjustableDigit* minute = page.findChild<OxAdjustableDigit*>(QStringLiteral("_digitMinute"));
     QLabel* alarmLabel = page.findChild<QLabel*>(QStringLiteral("_labelAlarm"));
+    OxDialButton* wakeButton = page.findChild<OxDialButton*>(QStringLiteral("_buttonWake"));
     QLabel* repeatLabel = page.findChild<QLabel*>(QStringLiteral("_labelRepeat"));
     QLabel* weekdaysLabel = page.findChild<QLabel*>(QStringLiteral("_labelWeekdays"));
     QSignalSpy rings{&page, &OxAlarmControl::playCurrentUrl};
@@ -124,7 +122,7 @@ private slots:
         QCOMPARE(q.repeatLabel->text(), QStringLiteral("Repeat Alarm daily"));
         QCOMPARE(q.weekdaysLabel->text(), QStringLiteral("Alldays"));
         QVERIFY(q.repeat->isEnabled());
-        QCOMPARE(q.alarmLabel->text(), QStringLiteral("Alarm: 22.12, 07:45"));
+        QCOMPARE(q.alarmLabel->text(), QStringLiteral("Alarm: today 07:45"));
         QVERIFY(q.page.isArmed());
     }
 
@@ -213,17 +211,47 @@ private slots:
         p.page.onShow();
         QVERIFY(p.page.isArmed());
         QCOMPARE(p.page.ringTime(), ring);
-        QCOMPARE(p.alarmLabel->text(), QStringLiteral("Alarm:") + ring.toString(" dd.MM, hh:mm"));
+        QVERIFY(p.alarmLabel->text().endsWith(ring.toString(" hh:mm")));
+    }
+
+    // When it rings next, in words read at a glance; the date where it is further off.
+    void labelText_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<bool>("weekdaysOnly");
+        QTest::addColumn<QString>("label");
+        QTest::addRow("later today") << at("2026-12-22 06:00") << false << "Alarm: today 07:05";
+        QTest::addRow("tomorrow") << at("2026-12-23 22:00") << false << "Alarm: tomorrow 07:05";
+        QTest::addRow("just after midnight it is today")
+            << at("2026-12-24 00:01") << false << "Alarm: today 07:05";
+        QTest::addRow("Friday evening, weekdays only: Monday's date")
+            << at("2026-12-25 20:00") << true << "Alarm: 28.12, 07:05";
     }
 
     void labelText()
     {
-        s_now = at("2026-12-23 22:00");
-        store(7, 5, true, false, false);
+        QFETCH(QDateTime, now);
+        QFETCH(bool, weekdaysOnly);
+        QFETCH(QString, label);
+        s_now = now;
+        store(7, 5, true, true, weekdaysOnly);
         AlarmPage p;
         p.page.onShow();
-        QCOMPARE(p.alarmLabel->text(), QStringLiteral("Alarm: 24.12, 07:05"));
-        QCOMPARE(s_now.msecsTo(p.page.ringTime()), qint64(32700000));
+        QCOMPARE(p.alarmLabel->text(), label);
+    }
+
+    // The label says "tomorrow" until midnight passes, then "today".
+    void labelFollowsMidnight()
+    {
+        s_now = at("2026-12-23 23:59:59.500");
+        store(7, 5, true, true, false);
+        AlarmPage p;
+        p.page.onShow();
+        QCOMPARE(p.alarmLabel->text(), QStringLiteral("Alarm: tomorrow 07:05"));
+        QCOMPARE(s_now.msecsTo(p.page.ringTime()), qint64(25500500));
+        s_now = at("2026-12-24 00:00:00.500");
+        p.page.onAlarmTick();
+        QCOMPARE(p.alarmLabel->text(), QStringLiteral("Alarm: today 07:05"));
     }
 
     void switchesByTouch()
@@ -237,7 +265,7 @@ private slots:
 
         QTest::mouseClick(p.alarm, Qt::LeftButton);
         QVERIFY(p.alarm->isChecked());
-        QCOMPARE(p.alarmLabel->text(), QStringLiteral("Alarm: 22.12, 07:30"));
+        QCOMPARE(p.alarmLabel->text(), QStringLiteral("Alarm: today 07:30"));
         QVERIFY(p.repeat->isEnabled());
         QVERIFY(p.weekdays->isEnabled());
         QVERIFY(p.page.isArmed());
@@ -286,7 +314,70 @@ private slots:
         p.page.onDialDeltaChanged(1);
         QVERIFY(p.minute->isHighlighted());
         p.page.onDialDeltaChanged(1);
+        QVERIFY(p.wakeButton->isHighlighted());
+        p.page.onDialDeltaChanged(1);
         QVERIFY(p.alarm->isHighlighted());
+    }
+
+    // The wake-up settings: a second panel behind the button, set by dial and touch like the
+    // alarm's digits, stored at once under keys of their own.
+    void wakeSettings()
+    {
+        store(7, 30, true);
+        AlarmPage p;
+        p.page.onShow();
+        p.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.page));
+        p.page.onDialDeltaChanged(-1);  // wraps to the button
+        QVERIFY(p.wakeButton->isHighlighted());
+        p.page.onDialPushed();
+        QVERIFY(p.page.showsWakeSettings());
+        QVERIFY(!p.hour->isVisible());
+        QVERIFY(!p.alarm->isVisible());
+        const QStringList keys{"AlarmSnoozeMinutes", "AlarmAutoStopMinutes", "AlarmWakeVolume",
+                               "AlarmTargetVolume", "AlarmRiseSeconds"};
+        const QList<int> defaults{9, 60, 20, 60, 60};
+        QList<OxAdjustableDigit*> digits;
+        for (int i = 0; i < keys.size(); ++i) {
+            digits << p.page.findChild<OxAdjustableDigit*>("_digit" + keys.at(i));
+            QVERIFY(digits.last() && digits.last()->isVisible());
+            QCOMPARE(digits.last()->value(), defaults.at(i));
+        }
+        QVERIFY(!QSettings().contains("AlarmSnoozeMinutes"));  // showing stores nothing
+
+        p.page.onDialDeltaChanged(1);  // the snooze digit
+        QVERIFY(digits.at(0)->isHighlighted());
+        p.page.onDialPushed();
+        p.page.onDialDeltaChanged(3);
+        p.page.onDialPushed();
+        QCOMPARE(QSettings().value("AlarmSnoozeMinutes").toInt(), 12);
+        p.page.onDialDeltaChanged(1);
+        p.page.onDialPushed();
+        p.page.onDialDeltaChanged(99);  // clamps at its range
+        QCOMPARE(digits.at(1)->value(), 99);
+        p.page.onDialPushed();
+
+        const QPoint upper(digits.at(2)->width() / 2, digits.at(2)->height() / 4);
+        QTest::mousePress(digits.at(2), Qt::LeftButton, {}, upper);
+        QTest::mouseRelease(digits.at(2), Qt::LeftButton, {}, upper);
+        QCOMPARE(QSettings().value("AlarmWakeVolume").toInt(), 21);
+
+        QTest::mouseClick(p.wakeButton, Qt::LeftButton);
+        QVERIFY(!p.page.showsWakeSettings());
+        QVERIFY(p.hour->isVisible());
+        QVERIFY(!digits.at(0)->isVisible());
+        QCOMPARE(p.time(), QStringLiteral("07:30"));
+
+        // Left with the panel open, the page opens on the alarm's own settings again, and the
+        // panel shows what is stored.
+        p.page.onDialPushed();
+        QVERIFY(p.page.showsWakeSettings());
+        p.page.onHide();
+        QVERIFY(!p.page.showsWakeSettings());
+        QSettings().setValue("AlarmSnoozeMinutes", 5);
+        p.page.onShow();
+        p.page.onDialPushed();
+        QCOMPARE(digits.at(0)->value(), 5);
     }
 
     void carryBetweenTheDigits_data()
@@ -402,7 +493,7 @@ private slots:
             << at("2026-12-22 06:00") << true << QStringList{"2026-12-22 10:30=1"} << at("2026-12-23 07:30");
         QTest::addRow("back before the ring time: rings at the wall time, not early")
             << at("2026-12-22 07:00") << true
-            << QStringList{"2026-12-22 06:00=0", "2026-12-22 06:31=0", "2026-12-22 07:29:59=0",
+            << QStringList{"2026-12-22 06:00=0", "2026-12-22 06:31=0", "2026-12-22 07:29:59.000=0",
                            "2026-12-22 07:30=1"}
             << at("2026-12-23 07:30");
         QTest::addRow("back past the ring time after it rang: not twice")
@@ -410,10 +501,49 @@ private slots:
             << QStringList{"2026-12-22 07:30=1", "2026-12-22 07:10=1", "2026-12-22 07:30:00.500=1",
                            "2026-12-23 07:30=2"}
             << at("2026-12-24 07:30");
-        QTest::addRow("back past the ring time before it rang: keeps tomorrow")
+        QTest::addRow("back past a ring time that did not ring: rings it")
             << at("2026-12-22 08:00") << true
-            << QStringList{"2026-12-22 07:00=0", "2026-12-22 07:30=0", "2026-12-23 07:30=1"}
+            << QStringList{"2026-12-22 07:00=0", "2026-12-22 07:29:59.999=0", "2026-12-22 07:30=1",
+                           "2026-12-23 07:30=2"}
             << at("2026-12-24 07:30");
+        QTest::addRow("1 June 2027 back to 22 December 2026, 07:29:55: rings that morning")
+            << at("2027-06-01 08:00") << true
+            << QStringList{"2026-12-22 07:29:55=0", "2026-12-22 07:29:59.999=0", "2026-12-22 07:30=1"}
+            << at("2026-12-23 07:30");
+        QTest::addRow("once, 1 June 2027 back to 22 December 2026: rings, then off")
+            << at("2027-06-01 08:00") << false << QStringList{"2026-12-22 07:29:55=0", "2026-12-22 07:30=1"}
+            << QDateTime();
+        QTest::addRow("23 December 06:00 back to 22 December 07:29:55: the 22nd rings")
+            << at("2026-12-23 06:00") << true
+            << QStringList{"2026-12-22 07:29:55=0", "2026-12-22 07:30=1", "2026-12-23 07:30=2"}
+            << at("2026-12-24 07:30");
+        QTest::addRow("back a few minutes before the ring time: not early")
+            << at("2026-12-22 07:28") << true
+            << QStringList{"2026-12-22 07:24=0", "2026-12-22 07:29:59.999=0", "2026-12-22 07:30=1"}
+            << at("2026-12-23 07:30");
+        QTest::addRow("back a few minutes after it rang, twice: rings once")
+            << at("2026-12-22 07:29:59.500") << true
+            << QStringList{"2026-12-22 07:30=1", "2026-12-22 07:33=1", "2026-12-22 07:27=1",
+                           "2026-12-22 07:30=1", "2026-12-22 07:31=1"}
+            << at("2026-12-23 07:30");
+        QTest::addRow("back across midnight, before the ring: rings on time")
+            << at("2026-12-23 00:10") << true
+            << QStringList{"2026-12-22 23:50=0", "2026-12-23 00:10=0", "2026-12-23 07:30=1"}
+            << at("2026-12-24 07:30");
+        // The clock was a day ahead when it rang: each real morning after the correction rings.
+        QTest::addRow("back across midnight after it rang: the day before rings, then the next")
+            << at("2026-12-23 07:29:59.500") << true
+            << QStringList{"2026-12-23 07:30=1", "2026-12-22 07:00=1", "2026-12-22 07:30=2",
+                           "2026-12-22 07:30:00.900=2", "2026-12-23 07:30=3"}
+            << at("2026-12-24 07:30");
+        QTest::addRow("back from summer time into the night before it: rings in the morning")
+            << at("2026-03-29 09:00") << true
+            << QStringList{"2026-03-28 23:00=0", "2026-03-29 07:29:59=0", "2026-03-29 07:30=1"}
+            << at("2026-03-30 07:30");
+        QTest::addRow("back from winter time into the summer night before: rings in the morning")
+            << at("2026-10-25 09:00") << true
+            << QStringList{"2026-10-24 23:00=0", "2026-10-25 07:29:59=0", "2026-10-25 07:30=1"}
+            << at("2026-10-26 07:30");
     }
 
     void clockMoved()
@@ -446,16 +576,16 @@ private slots:
         QTest::addColumn<qint64>("msecs");
         QTest::addColumn<QDateTime>("ring");
         QTest::addRow("into summer time: 22.5 hours to 07:30")
-            << at("2026-03-28 08:00") << 7 << "29.03, 07:30" << qint64(22.5 * 3600000)
+            << at("2026-03-28 08:00") << 7 << "tomorrow 07:30" << qint64(22.5 * 3600000)
             << at("2026-03-29 07:30");
         QTest::addRow("into winter time: 24.5 hours to 07:30")
-            << at("2026-10-24 08:00") << 7 << "25.10, 07:30" << qint64(24.5 * 3600000)
+            << at("2026-10-24 08:00") << 7 << "tomorrow 07:30" << qint64(24.5 * 3600000)
             << at("2026-10-25 07:30");
         QTest::addRow("02:30, shown twice by the clock, rings at the first")
-            << at("2026-10-24 08:00") << 2 << "25.10, 02:30" << qint64(18.5 * 3600000)
+            << at("2026-10-24 08:00") << 2 << "tomorrow 02:30" << qint64(18.5 * 3600000)
             << at("2026-10-25 02:30");
         QTest::addRow("02:30 skipped by the clock rings an hour later")
-            << at("2026-03-28 08:00") << 2 << "29.03, 03:30" << qint64(18.5 * 3600000)
+            << at("2026-03-28 08:00") << 2 << "tomorrow 03:30" << qint64(18.5 * 3600000)
             << at("2026-03-29 03:30");
     }
 
@@ -482,6 +612,47 @@ private slots:
         p.page.onAlarmTick();
         QCOMPARE(p.rings.count(), 1);
         QCOMPARE(p.page.ringTime(), QDateTime(ring.date().addDays(1), QTime(hour, 30)));
+    }
+
+    // The ring time that rang is kept in the settings: after a restart and the clock set back,
+    // it does not ring again.
+    void rungRingTimeSurvivesARestart()
+    {
+        s_now = at("2026-12-22 07:29:59.500");
+        store(7, 30, true, true, false);
+        {
+            AlarmPage p;
+            p.page.onShow();
+            s_now = at("2026-12-22 07:30:00.100");
+            p.page.onAlarmTick();
+            QCOMPARE(p.rings.count(), 1);
+        }
+        s_now = at("2026-12-22 07:20");
+        AlarmPage restarted;
+        restarted.page.onShow();
+        QCOMPARE(restarted.page.ringTime(), at("2026-12-23 07:30"));
+        s_now = at("2026-12-22 07:30");
+        restarted.page.onAlarmTick();
+        QCOMPARE(restarted.rings.count(), 0);
+    }
+
+    // Two minutes ahead the entry is checked, once per ring time; after a clock set back, again.
+    void approachIsAnnouncedOnce()
+    {
+        s_now = at("2026-12-22 07:27");
+        store(7, 30, true, true, false);
+        AlarmPage p;
+        QSignalSpy approaching(&p.page, &OxAlarmControl::ringApproaching);
+        p.page.onShow();
+        const QStringList steps{"2026-12-22 07:27:59=0", "2026-12-22 07:28=1", "2026-12-22 07:28:30=1",
+                                "2026-12-22 07:29:59=1"};
+        for (const QString& step : steps) {
+            const QStringList parts = step.split('=');
+            s_now = at(parts.at(0));
+            p.page.onAlarmTick();
+            QCOMPARE(approaching.count(), parts.at(1).toInt());
+        }
+        QCOMPARE(p.rings.count(), 0);
     }
 };
 

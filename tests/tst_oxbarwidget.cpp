@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -12,6 +14,7 @@ namespace {
 const QStringList DefaultColors{"#010130", "#20014e", "#0C0786", "#40039C", "#6A00A7", "#8F0DA3", "#B02A8F",
                                 "#CA4678", "#E06461", "#F1824C", "#FCA635", "#FCCC25", "#FFEE00", "#EFF821"};
 const QColor Background(Qt::black);
+using BarValues = QMap<int, float>;  // bar -> value, the others 0
 
 // A black host, as the pages and the window are, so that gaps show the parent's background.
 struct Host
@@ -23,6 +26,33 @@ struct Host
         widget.resize(size);
     }
     QImage grab() { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    void show()
+    {
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    }
+};
+
+// The regions of the paint events one widget receives.
+struct PaintLog : QObject
+{
+    QRegion painted;
+    int events = 0;
+    explicit PaintLog(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++events;
+        }
+        return false;
+    }
+    void clear()
+    {
+        painted = QRegion();
+        events = 0;
+    }
 };
 
 QColor pixel(const QImage& image, int x, int y)
@@ -35,6 +65,20 @@ void sendMouse(QWidget* widget, QEvent::Type type, int x, Qt::MouseButton button
     QMouseEvent event(type, QPointF(x, 20), widget->mapToGlobal(QPoint(x, 20)), button, buttons,
                       Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
+}
+
+// What the screen shows of a shown top-level widget: its window's backing store, painted only
+// by the widget's own repaints (a grab of the widget would paint it afresh).
+QImage onScreen(QWidget& window)
+{
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The screen once the repaints scheduled so far have been delivered.
+QImage afterRepaints(QWidget& window)
+{
+    QCoreApplication::processEvents();
+    return onScreen(window);
 }
 
 // Rows lit per bar, counted from the pixels of one column inside the bar.
@@ -65,11 +109,17 @@ private slots:
     void spectrumBlocks_data();
     void spectrumBlocks();
     void spectrumValueLists();
+    void spectrumRepaintsOnlyBarsThatChange_data();
+    void spectrumRepaintsOnlyBarsThatChange();
     void volumeWedge_data();
     void volumeWedge();
     void volumeDialSteps_data();
     void volumeDialSteps();
+    void volumeDialStepShowsOnScreen_data();
+    void volumeDialStepShowsOnScreen();
     void volumeDrag();
+    void volumeRepaintsOnlyBarsThatComeOrGo_data();
+    void volumeRepaintsOnlyBarsThatComeOrGo();
     void degenerateSizesPaintSafely_data();
     void degenerateSizesPaintSafely();
 };
@@ -207,6 +257,62 @@ void TestOxBarWidget::spectrumValueLists()
     QCOMPARE(litBlocks(image, 19 * 40 + 10), 0);
 }
 
+void TestOxBarWidget::spectrumRepaintsOnlyBarsThatChange_data()
+{
+    QTest::addColumn<BarValues>("before");
+    QTest::addColumn<BarValues>("after");  // empty: the list is cleared
+    QTest::addColumn<QList<int>>("repainted");
+    QTest::addRow("a bar moving inside its top block repaints nothing")
+        << BarValues{{3, 0.5f}} << BarValues{{3, 0.52f}, {7, 0.02f}} << QList<int>{};
+    QTest::addRow("a bar gaining two blocks repaints that bar alone")
+        << BarValues{{3, 0.5f}, {4, 0.5f}} << BarValues{{3, 0.6f}, {4, 0.5f}} << QList<int>{3};
+    QTest::addRow("the outer bars changing repaint the two of them")
+        << BarValues{{0, 0.2f}, {15, 1.0f}} << BarValues{{0, 0.9f}, {15, 0.1f}} << QList<int>{0, 15};
+    QTest::addRow("clearing repaints only the bars that were lit")
+        << BarValues{{2, 1.0f}, {9, 0.3f}, {11, 0.01f}} << BarValues{} << QList<int>{2, 9};
+}
+
+// Buffers arrive about 38 times a second; a bar whose lit blocks stay the same keeps its pixels.
+void TestOxBarWidget::spectrumRepaintsOnlyBarsThatChange()
+{
+    QFETCH(BarValues, before);
+    QFETCH(BarValues, after);
+    QFETCH(QList<int>, repainted);
+    const auto values = [](const BarValues& bars) {
+        OxValVec v(16, 0.0f);
+        for (auto it = bars.cbegin(); it != bars.cend(); ++it)
+            v[it.key()] = it.value();
+        return v;
+    };
+    Host host(QSize(800, 255));
+    OxSpectrumWidget spectrum(&host.widget);
+    spectrum.setGeometry(0, 0, 800, 255);
+    host.show();
+    spectrum.onValueListChanged(values(before));
+    QCOMPARE(afterRepaints(host.widget), host.grab());
+
+    PaintLog log(&spectrum);
+    if (after.isEmpty())
+        spectrum.clearValueList();
+    else
+        spectrum.onValueListChanged(values(after));
+    const QImage screen = afterRepaints(host.widget);
+    QRegion expected;
+    for (int bar : repainted)
+        expected += QRect(bar * 50, 0, 50, 255);
+    QCOMPARE(log.painted, expected);
+    QCOMPARE(log.events, repainted.isEmpty() ? 0 : 1);
+    QCOMPARE(screen, host.grab());
+
+    // A new size lays every bar out again.
+    log.clear();
+    spectrum.setGeometry(0, 0, 640, 255);
+    spectrum.onValueListChanged(values(before));
+    afterRepaints(host.widget);
+    QVERIFY(log.painted.contains(QRect(0, 0, 640, 255)));
+    QCOMPARE(afterRepaints(host.widget), host.grab());
+}
+
 void TestOxBarWidget::volumeWedge_data()
 {
     QTest::addColumn<int>("value");
@@ -281,6 +387,41 @@ void TestOxBarWidget::volumeDialSteps()
     QCOMPARE(volume.value(), expected);
 }
 
+void TestOxBarWidget::volumeDialStepShowsOnScreen_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("delta");
+    QTest::addRow("20 up to 50") << 20 << 30;
+    QTest::addRow("50 down to 20") << 50 << -30;
+    QTest::addRow("0 up to 5: the first bars appear") << 0 << 5;
+}
+
+// A step of the dial shows the new level at once, not at the next repaint of something else.
+void TestOxBarWidget::volumeDialStepShowsOnScreen()
+{
+    QFETCH(int, start);
+    QFETCH(int, delta);
+    Host reference(QSize(306, 58));
+    OxVolumeWidget referenceVolume(&reference.widget);
+    referenceVolume.setGeometry(0, 0, 306, 58);
+    referenceVolume.setValue(start + delta);
+    const QImage expected = reference.grab();
+
+    Host host(QSize(306, 58));
+    OxVolumeWidget volume(&host.widget);
+    volume.setGeometry(0, 0, 306, 58);
+    volume.setValue(start);
+    host.widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host.widget));
+    QTRY_COMPARE(onScreen(host.widget), host.grab());
+    QVERIFY(onScreen(host.widget) != expected);
+
+    OxDialHandler* handler = &volume;
+    handler->onDialDeltaChanged(delta);
+    QCOMPARE(volume.value(), start + delta);
+    QTRY_COMPARE(onScreen(host.widget), expected);
+}
+
 void TestOxBarWidget::volumeDrag()
 {
     Host host(QSize(306, 58));
@@ -318,6 +459,38 @@ void TestOxBarWidget::volumeDrag()
 
     sendMouse(&volume, QEvent::MouseMove, 200, Qt::NoButton, Qt::LeftButton);  // no press first
     QCOMPARE(volume.value(), 25);
+}
+
+void TestOxBarWidget::volumeRepaintsOnlyBarsThatComeOrGo_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<QRect>("repainted");  // null: no repaint
+    QTest::addRow("50 to 51 keeps 17 bars: nothing") << 50 << 1 << QRect();
+    QTest::addRow("51 to 52 adds the 18th bar") << 51 << 1 << QRect(158, 0, 9, 58);
+    QTest::addRow("60 to 50 takes the 18th to 20th") << 60 << -10 << QRect(158, 0, 27, 58);
+    QTest::addRow("96 to 97 adds the last bar at x 293") << 96 << 1 << QRect(293, 0, 9, 58);
+    QTest::addRow("1 to 0 draws nothing either way") << 1 << -1 << QRect();
+}
+
+// Bars every 9 pixels from x 5 in the window's 306 x 58 bar; a bar's height depends on its place.
+void TestOxBarWidget::volumeRepaintsOnlyBarsThatComeOrGo()
+{
+    QFETCH(int, start);
+    QFETCH(int, delta);
+    QFETCH(QRect, repainted);
+    Host host(QSize(306, 58));
+    OxVolumeWidget volume(&host.widget);
+    volume.setGeometry(0, 0, 306, 58);
+    volume.setValue(start);
+    host.show();
+    afterRepaints(host.widget);
+
+    PaintLog log(&volume);
+    volume.onDialDeltaChanged(delta);
+    const QImage screen = afterRepaints(host.widget);
+    QCOMPARE(log.painted, repainted.isNull() ? QRegion() : QRegion(repainted));
+    QCOMPARE(screen, host.grab());
 }
 
 void TestOxBarWidget::degenerateSizesPaintSafely_data()

@@ -62,14 +62,50 @@ private slots:
         QCOMPARE(page.palette().color(QPalette::Window), QColor(Qt::black));
     }
 
-    void startsWithTheTimeAndFlipsOnlyTheSeconds()
+    void shownPageShowsTheTimeAtOnceThenFlips()
     {
         OxClockControl page(nullptr, &_settings);
+        page.show();
         QCOMPARE(digit(page, "_flipHour")->value(), 12);
         QCOMPARE(digit(page, "_flipMinute")->value(), 34);
         QCOMPARE(digit(page, "_flipSecond")->value(), 56);
-        QVERIFY(!digit(page, "_flipHour")->isAnimating());
+        for (OxFlipDigit* d : digits(page))
+            QVERIFY(!d->isAnimating());
+        _now = at(12, 34, 57);
+        // The page's own one-second tick.
+        QTRY_COMPARE_WITH_TIMEOUT(digit(page, "_flipSecond")->value(), 57, 5000);
+        QVERIFY(digit(page, "_flipSecond")->isAnimating());
         QVERIFY(!digit(page, "_flipMinute")->isAnimating());
+    }
+
+    // Behind the player page the clock neither animates nor renders digits; shown again, it
+    // shows the time of that moment without turning through what it missed.
+    void hiddenPageWaitsAndShowsTheTimeOfItsReturn()
+    {
+        OxClockControl page(nullptr, &_settings);
+        page.show();
+        _now = at(12, 34, 57);
+        page.updateTime();
+        QVERIFY(digit(page, "_flipSecond")->isAnimating());
+        page.hide();
+        QVERIFY(!digit(page, "_flipSecond")->isAnimating());  // the turn in progress ends at once
+
+        _now = at(12, 51, 3);
+        page.updateTime();
+        QTimerEvent tick(0);
+        QCoreApplication::sendEvent(&page, &tick);
+        QCOMPARE(digit(page, "_flipMinute")->value(), 34);
+        QCOMPARE(digit(page, "_flipSecond")->value(), 57);
+        for (OxFlipDigit* d : digits(page))
+            QVERIFY(!d->isAnimating());
+
+        page.show();
+        QCOMPARE(digit(page, "_flipMinute")->value(), 51);
+        QCOMPARE(digit(page, "_flipSecond")->value(), 3);
+        for (OxFlipDigit* d : digits(page))
+            QVERIFY(!d->isAnimating());
+        _now = at(12, 51, 4);
+        page.updateTime();
         QVERIFY(digit(page, "_flipSecond")->isAnimating());
     }
 
@@ -84,6 +120,9 @@ private slots:
     void twoUpdatesInOneSecondAnimateNothing()
     {
         OxClockControl page(nullptr, &_settings);
+        page.show();
+        _now = at(12, 34, 57);
+        page.updateTime();
         settle(page);
         page.updateTime();
         for (OxFlipDigit* d : digits(page))
@@ -93,7 +132,7 @@ private slots:
     void clockJumpFlipsStraightToTheNewMinute()
     {
         OxClockControl page(nullptr, &_settings);
-        settle(page);
+        page.show();
         _now = at(12, 41, 56);
         page.updateTime();
         QCOMPARE(digit(page, "_flipMinute")->value(), 41);
@@ -105,8 +144,8 @@ private slots:
     void midnightFlipsAllThreeInOneTick()
     {
         _now = at(23, 59, 59);
-        OxClockControl page(nullptr, &_settings);  // hidden: the timer runs all the same
-        settle(page);
+        OxClockControl page(nullptr, &_settings);
+        page.show();
         _now = at(0, 0, 0);
         // Wait for the page's own one-second tick.
         QTRY_COMPARE_WITH_TIMEOUT(digit(page, "_flipSecond")->value(), 0, 5000);
@@ -130,7 +169,7 @@ private slots:
         QFETCH(QByteArray, slot);
         QFETCH(OxFlipDigit::FlipMode, mode);
         OxClockControl page(nullptr, &_settings);
-        settle(page);
+        page.show();
         _now = at(12, 35, 0);
         QVERIFY(QMetaObject::invokeMethod(&page, slot.constData()));
         for (OxFlipDigit* d : digits(page))

@@ -1,10 +1,13 @@
 #include "framework/oxbasecontrol.h"
+#include "support/pagehost.h"
 #include "support/testmain.h"
 
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QSettings>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 // A page that notes what it saw in its hooks.
@@ -53,27 +56,24 @@ private slots:
     void headerText();
 
 private:
-    QWidget* _window = nullptr;
+    std::unique_ptr<TonvikTest::PageHost> _host;
     QSettings _settings;
 };
 
 void TestOxControl::init()
 {
-    _window = new QWidget;
-    _window->resize(800, 440);
-    _window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    _host = std::make_unique<TonvikTest::PageHost>();
+    QVERIFY(_host->showExposed());
 }
 
 void TestOxControl::cleanup()
 {
-    delete _window;
-    _window = nullptr;
+    _host.reset();
 }
 
 void TestOxControl::freshPageIsHiddenAndTakesTheDial()
 {
-    ProbePage page(_window, &_settings);
+    ProbePage page(_host.get(), &_settings);
     QVERIFY(page.isHidden());
     QVERIFY(page.acceptDial());
     QCOMPARE(page.settings(), &_settings);
@@ -83,7 +83,7 @@ void TestOxControl::freshPageIsHiddenAndTakesTheDial()
 
 void TestOxControl::fadeInRunsOnShowBeforeShowing()
 {
-    ProbePage page(_window, &_settings);
+    ProbePage page(_host.get(), &_settings);
     page.fadeIn();
     QCOMPARE(page.shows, 1);
     QVERIFY(!page.visibleInShow);
@@ -95,7 +95,7 @@ void TestOxControl::fadeInRunsOnShowBeforeShowing()
 
 void TestOxControl::fadeOutRunsOnHideThenHidesAfterTheFade()
 {
-    ProbePage page(_window, &_settings);
+    ProbePage page(_host.get(), &_settings);
     page.fadeIn();
     QTRY_COMPARE(opacityOf(&page), 1.0);
 
@@ -112,7 +112,7 @@ void TestOxControl::fadeOutRunsOnHideThenHidesAfterTheFade()
 
 void TestOxControl::fadeInDuringFadeOutKeepsThePage()
 {
-    ProbePage page(_window, &_settings);
+    ProbePage page(_host.get(), &_settings);
     page.fadeIn();
     QTRY_COMPARE(opacityOf(&page), 1.0);
 
@@ -127,7 +127,7 @@ void TestOxControl::fadeInDuringFadeOutKeepsThePage()
 
 void TestOxControl::fadeOutDuringFadeInEndsHidden()
 {
-    ProbePage page(_window, &_settings);
+    ProbePage page(_host.get(), &_settings);
     page.fadeIn();
     page.fadeOut();
     QTRY_VERIFY_WITH_TIMEOUT(page.isHidden(), 10000);
@@ -139,7 +139,7 @@ void TestOxControl::fadeOutDuringFadeInEndsHidden()
 
 void TestOxControl::headerText()
 {
-    ProbePage page(_window, &_settings);
+    ProbePage page(_host.get(), &_settings);
     QCOMPARE(page.headerText(), QStringLiteral("HeaderLabel"));
     page.setHeaderText(QStringLiteral("Sender"));
     QCOMPARE(page.headerText(), QStringLiteral("Sender"));

@@ -1,5 +1,6 @@
 #include "framework/oxdialbuttongroup.h"
 #include "framework/oxradiobutton.h"
+#include "support/spyvalues.h"
 #include "support/testmain.h"
 #include "support/wrapcases.h"
 
@@ -35,7 +36,8 @@ struct KeyRow
 
 QImage pictureOf(const QIcon& icon)
 {
-    return icon.pixmap(QSize(60, 60)).toImage().convertToFormat(QImage::Format_ARGB32);
+    // Premultiplied, as a pixmap holds it: unpremultiplying rounds differently on ARM and x86.
+    return icon.pixmap(QSize(60, 60)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 }  // namespace
 
@@ -173,7 +175,8 @@ void TestOxDialButtonGroup::hoverMovesTheIcon()
     QVERIFY(!row.buttons.at(4)->icon().isNull());
     const QImage alarmLit(QStringLiteral(":/images/tonvik.alarm.checked.png"));
     QVERIFY2(!alarmLit.isNull(), "the key pictures must be in the resource bundle");
-    QCOMPARE(pictureOf(row.buttons.at(4)->icon()), alarmLit.convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(pictureOf(row.buttons.at(4)->icon()),
+             alarmLit.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 
     row.bar.onDialDeltaChanged(1);
     QVERIFY(row.buttons.at(4)->icon().isNull());
@@ -200,11 +203,7 @@ void TestOxDialButtonGroup::pushReportsTheHoveredId()
     row.bar.onDialPushed();
     QTest::mouseClick(row.buttons.at(6), Qt::LeftButton);
 
-    QCOMPARE(clicked.count(), 4);
-    QCOMPARE(clicked.at(0).at(0).toInt(), -1);
-    QCOMPARE(clicked.at(1).at(0).toInt(), 3);
-    QCOMPARE(clicked.at(2).at(0).toInt(), 2);
-    QCOMPARE(clicked.at(3).at(0).toInt(), 6);
+    QCOMPARE(TonvikTest::valuesOf<int>(clicked), QList<int>({-1, 3, 2, 6}));
     QVERIFY(!row.buttons.at(2)->isChecked());  // a push checks nothing itself
 }
 

@@ -1,5 +1,6 @@
 #include "framework/oxdialbutton.h"
 #include "framework/oxdialcontrol.h"
+#include "support/pagehost.h"
 #include "support/testmain.h"
 #include "support/wrapcases.h"
 
@@ -7,6 +8,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 // A dial widget that takes over the turns after a push, like a digit.
@@ -100,25 +103,22 @@ private slots:
     void marks();
 
 private:
-    QWidget* _window = nullptr;
+    std::unique_ptr<TonvikTest::PageHost> _host;
     FocusPage* _page = nullptr;
     QSettings _settings;
 };
 
 void TestOxDialControl::init()
 {
-    _window = new QWidget;
-    _window->resize(800, 440);
-    _page = new FocusPage(_window, &_settings);
-    _window->show();
+    _host = std::make_unique<TonvikTest::PageHost>();
+    _page = new FocusPage(_host.get(), &_settings);
     _page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    QVERIFY(_host->showExposed());
 }
 
 void TestOxDialControl::cleanup()
 {
-    delete _window;
-    _window = nullptr;
+    _host.reset();
     _page = nullptr;
 }
 

@@ -16,7 +16,28 @@
 #include <cstring>
 #include <random>
 
-#if defined(__GLIBC__)
+#if defined(TONVIK_UNDER_ASAN)
+// AddressSanitizer owns malloc: its hooks count the allocations, and the red zones around every
+// block catch a read past the end, so every block counts as guarded.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+static thread_local bool countAllocations = false;
+static thread_local int allocations = 0;
+static thread_local size_t guardSize = 0;
+static bool isGuarded(const void*)
+{
+    return true;
+}
+static void countMalloc(const volatile void*, size_t)
+{
+    if (countAllocations)
+        ++allocations;
+}
+static void countFree(const volatile void*) {}
+[[maybe_unused]] static const int hooksInstalled =
+    __sanitizer_install_malloc_and_free_hooks(countMalloc, countFree);
+#define TONVIK_COUNTS_ALLOCATIONS 1
+#elif defined(__GLIBC__)
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -668,6 +689,12 @@ private slots:
         calc.onAudioProbed(loud);
         // A receiver still holds the last spectrum, as a queued connection does.
         const OxValVec held = calc.spectrum();
+        // The count sees an allocation at all (with the sanitizer's hooks as with our malloc).
+        allocations = 0;
+        countAllocations = true;
+        const QByteArray probe(64, 'x');
+        countAllocations = false;
+        QVERIFY(allocations > 0);
         for (const QAudioBuffer& buffer : {floats, loud}) {
             allocations = 0;
             countAllocations = true;

@@ -3,8 +3,10 @@
 #include "support/testmain.h"
 
 #include <QFontDatabase>
-
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -31,6 +33,28 @@ public:
         _timeLine.setCurrentTime(ms);
     }
     int frame() const { return _timeLine.currentFrame(); }
+
+    const QPixmap& digits() const { return _pixmap; }
+
+    // The pair rendered whole, as the digits pixmap held it before its digits were cached apart.
+    QImage wholePair()
+    {
+        QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.drawPixmap(0, 0, drawDigits(value(), rect()));
+        p.end();
+        return image;
+    }
+
+    // The regions of the paint events that reach the widget.
+    QVector<QRegion> painted;
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted.append(static_cast<QPaintEvent*>(e)->region());
+        return OxFlipDigit::event(e);
+    }
 
     // The card as the drawing rules describe it, every frame drawn from scratch.
     QImage reference()
@@ -118,6 +142,75 @@ QImage staticCard(int value, QSize size = QSize(254, 215))
     return picture(digit);
 }
 
+// How far a picture lies from its reference of the same size.
+struct Difference
+{
+    int maxChannel = 0;        // the largest difference of one channel of one pixel
+    int over = 0;              // pixels with a channel off by more than the tolerance
+    int overAwayFromEdge = 0;  // of those, pixels where the reference is flat around them
+    int inkMismatch = 0;       // pixels clearly ink in one and clearly card or ground in the other
+};
+
+// The digits' greys are darker than any part of the card and brighter than the ground.
+bool clearlyInk(QRgb p)
+{
+    return qGreen(p) > 16 && qGreen(p) < 140;
+}
+
+bool clearlyNoInk(QRgb p)
+{
+    return qGreen(p) < 4 || qGreen(p) > 170;
+}
+
+// The spread of the reference's grey around (x, y): large on lines, glyph and card edges.
+int spread(const QImage& image, int x, int y)
+{
+    int low = 255;
+    int high = 0;
+    for (int v = std::max(y - 1, 0); v <= std::min(y + 1, image.height() - 1); ++v)
+        for (int u = std::max(x - 1, 0); u <= std::min(x + 1, image.width() - 1); ++u) {
+            low = std::min(low, qGreen(image.pixel(u, v)));
+            high = std::max(high, qGreen(image.pixel(u, v)));
+        }
+    return high - low;
+}
+
+Difference difference(const QImage& shown, const QImage& reference, int tolerance)
+{
+    Difference d;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb p = shown.pixel(x, y);
+            const QRgb q = reference.pixel(x, y);
+            const int m = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            d.maxChannel = std::max(d.maxChannel, m);
+            if (m > tolerance) {
+                ++d.over;
+                d.overAwayFromEdge += spread(reference, x, y) < 24;
+            }
+            d.inkMismatch += (clearlyInk(p) && clearlyNoInk(q)) || (clearlyNoInk(p) && clearlyInk(q));
+        }
+    return d;
+}
+
+// Glyphs side by side on a still card: runs of columns that hold ink (the digits' greys are
+// darker than anything of the card) in the band between the rounded corners.
+int glyphCount(const QImage& card)
+{
+    int runs = 0;
+    bool inGlyph = false;
+    for (int x = 2; x < card.width() - 2; ++x) {
+        bool ink = false;
+        for (int y = card.height() * 15 / 100; y < card.height() * 85 / 100 && !ink; ++y)
+            ink = qGray(card.pixel(x, y)) < 150;
+        if (ink && !inGlyph)
+            ++runs;
+        inGlyph = ink;
+    }
+    return runs;
+}
+
 QImage upperHalf(const QImage& image)
 {
     return image.copy(0, 0, image.width(), image.height() / 2);
@@ -173,15 +266,30 @@ private slots:
         QCOMPARE(picture(digit), staticCard(shown));
     }
 
+    void singleDigitsGetALeadingZero_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("clock") << QSize(254, 215);
+        QTest::addRow("alarm") << QSize(150, 127);
+    }
+
     void singleDigitsGetALeadingZero()
     {
-        // "0n" shares its left digit with "00"; a lone centred "n" would not.
-        const QImage zeros = staticCard(0);
-        const QRect leftDigit(0, 0, zeros.width() / 3, zeros.height());
-        for (int n = 1; n <= 9; ++n)
-            QCOMPARE(staticCard(n).copy(leftDigit), zeros.copy(leftDigit));
-        QVERIFY(staticCard(15).copy(leftDigit) != zeros.copy(leftDigit));
-        QVERIFY(staticCard(5) != staticCard(7));
+        QFETCH(QSize, size);
+        // Two glyphs on every card, as on "10" and "47"; the left one of "0n" is the left one of
+        // "00", where a lone centred "n" would leave the left third blank on both.
+        QCOMPARE(glyphCount(staticCard(10, size)), 2);
+        QCOMPARE(glyphCount(staticCard(47, size)), 2);
+        const QImage zeros = staticCard(0, size);
+        QCOMPARE(glyphCount(zeros), 2);
+        const QRect leftDigit(0, 0, zeros.width() / 2, zeros.height());
+        for (int n = 1; n <= 9; ++n) {
+            const QImage card = staticCard(n, size);
+            QCOMPARE(glyphCount(card), 2);
+            QCOMPARE(card.copy(leftDigit), zeros.copy(leftDigit));
+        }
+        QVERIFY(staticCard(15, size).copy(leftDigit) != zeros.copy(leftDigit));
+        QVERIFY(staticCard(5, size) != staticCard(7, size));
     }
 
     void flipToSameValueStartsNothing()
@@ -305,7 +413,26 @@ private slots:
         digit.goToFrame(frame);
         QCOMPARE(digit.frame(), frame);
         const QImage shown = picture(digit);
-        QCOMPARE(shown, digit.reference());
+        const QImage reference = digit.reference();
+        if (mode == OxFlipDigit::Slide) {
+            QCOMPARE(shown, reference);
+            return;
+        }
+        // The turning pictures are sampled from prepared cards, not rasterised under the turn:
+        // Rotate samples what the painting samples and differs by rounding alone. Flip samples
+        // the rasterised card, which blurs its one-pixel lines and rounded edges a little more.
+        const Difference d = difference(shown, reference, 8);
+        if (mode == OxFlipDigit::Rotate) {
+            // At most 1 level here; Qt's painting on 32-bit ARM rounds differently, by up to 3.
+            QVERIFY2(d.maxChannel <= 4, qPrintable(QString::number(d.maxChannel)));
+            return;
+        }
+        // The differences lie along the card's lines and edges, so they grow with its perimeter.
+        const int perimeter = 2 * (size.width() + size.height());
+        QVERIFY2(d.maxChannel <= 72, qPrintable(QString::number(d.maxChannel)));  // a line's contrast at most
+        QVERIFY2(d.over <= 2 * perimeter, qPrintable(QString::number(d.over)));
+        QVERIFY2(d.overAwayFromEdge <= perimeter / 4, qPrintable(QString::number(d.overAwayFromEdge)));
+        QVERIFY2(d.inkMismatch <= perimeter / 32, qPrintable(QString::number(d.inkMismatch)));
     }
 
     void stillCardMatchesTheDrawingRules_data()
@@ -327,6 +454,58 @@ private slots:
         digit.resize(size + QSize(10, 10));
         const QImage resized = picture(digit);  // delivers the pending resize first
         QCOMPARE(resized, digit.reference());
+    }
+
+    void digitsDrawnApartMakeTheWholePair_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("clock") << QSize(254, 215);
+        QTest::addRow("odd") << QSize(101, 77);
+    }
+
+    // Each value is put together from two digits rendered once; it must be the pair rendered whole.
+    void digitsDrawnApartMakeTheWholePair()
+    {
+        QFETCH(QSize, size);
+        ProbeDigit digit;
+        digit.resize(size);
+        digit.setRange(-20, 150);  // three characters and minus signs are drawn whole
+        for (int value : {1, 0, 99, 47, 10, 11, 23, 58, 61, 36, 0, -7, 150, 100}) {
+            digit.setValue(value);
+            QCOMPARE(digit.digits().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                     digit.wholePair());
+        }
+    }
+
+    void framesRepaintOnlyTheTurningBand_data()
+    {
+        QTest::addColumn<OxFlipDigit::FlipMode>("mode");
+        QTest::addRow("flip") << OxFlipDigit::Flip;
+        QTest::addRow("rotate") << OxFlipDigit::Rotate;
+    }
+
+    // What the screen holds after partial repaints is what a whole repaint gives, and frames after
+    // the first repaint less than the whole card.
+    void framesRepaintOnlyTheTurningBand()
+    {
+        QFETCH(OxFlipDigit::FlipMode, mode);
+        ProbeDigit digit;
+        digit.setTransition(mode);
+        digit.setValue(59);
+        digit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&digit));
+        digit.flipTo(0);
+        int partial = 0;
+        for (int frame : {0, 6, 14, 30, 47, 50, 51, 55, 70, 88, 99}) {
+            digit.goToFrame(frame);
+            digit.painted.clear();
+            QCoreApplication::processEvents();  // delivers the pending update
+            const QPixmap screen = digit.windowHandle()->screen()->grabWindow(digit.winId());
+            QCOMPARE(screen.toImage().convertToFormat(QImage::Format_ARGB32), picture(digit));
+            for (const QRegion& region : qAsConst(digit.painted))
+                partial += region.boundingRect() != digit.rect();
+        }
+        QVERIFY(partial > 0);
     }
 
     void resizeRendersTheCardAgain()

@@ -1,3 +1,4 @@
+#include "dial/pigpio.h"
 #include "dial/pigrotarydial.h"
 #include "support/fakepigpiod.h"
 #include "support/testmain.h"
@@ -17,6 +18,7 @@ private slots:
     {
         if (isChild()) {
             PiGRotaryDial dial(27, 22, 17);
+            QTRY_VERIFY(PiGPIO::Instance().state() == PiGPIO::State::Connected);
             return;
         }
         FakePigpiod daemon;
@@ -36,7 +38,8 @@ private slots:
         QVERIFY(!requests.isEmpty());
         const FakePigpiod::Request last = requests.last();
         QCOMPARE(last.cmd, uint32_t(FakePigpiod::NC));
-        QCOMPARE(last.p1, 0u);  // the notification handle of the one connection
+        QCOMPARE(last.p1, 0u);         // the notification handle of the one connection
+        QCOMPARE(last.connection, 1);  // the client's command socket; the check's came first
         QCOMPARE(daemon.requests(FakePigpiod::NC).size(), 1);
         QCOMPARE(daemon.requests(FakePigpiod::NOIB).size(), 1);
         // The dial had switched its filters off before the connection closed.

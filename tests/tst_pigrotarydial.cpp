@@ -50,6 +50,12 @@ class TestPiGRotaryDial : public QObject
 
     FakePigpiod _daemon;
 
+    // The lines are set up on the connection's thread, not in the constructor.
+    static void waitUntilListening(const PiGRotaryDial& dial)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(dial.isListening(), 5000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -58,11 +64,16 @@ private slots:
             _daemon.setLevel(line, 1);  // idle contacts and released buttons read high
         _daemon.exportAddress();
         QTest::ignoreMessage(QtDebugMsg, " -- PiGPIO::PiGPIO():  0");
-        QCOMPARE(PiGPIO::Instance()._handle, 0);
-        QCOMPARE(_daemon.connectionCount(), 2);
+        QTRY_COMPARE(PiGPIO::Instance().state(), PiGPIO::State::Connected);
+        QCOMPARE(PiGPIO::Instance()._handle.load(), 0);
+        // First our own check (one version request), then the client's two sockets.
+        QCOMPARE(_daemon.connectionCount(), 3);
+        const QVector<FakePigpiod::Request> version = _daemon.requests(FakePigpiod::PIGPV);
+        QCOMPARE(version.size(), 1);
+        QCOMPARE(version.at(0).connection, 0);
         const QVector<FakePigpiod::Request> noib = _daemon.requests(FakePigpiod::NOIB);
         QCOMPARE(noib.size(), 1);
-        QCOMPARE(noib.at(0).connection, 1);  // the second socket carries the reports
+        QCOMPARE(noib.at(0).connection, 2);  // the client's second socket carries the reports
         QCOMPARE(_daemon.requests(FakePigpiod::BR1).size(), 1);
     }
 
@@ -76,9 +87,11 @@ private slots:
                                       "PUD 17 2",   "FG 27 1000", "FG 22 1000", "FG 17 1000", "MODES 13 0",
                                       "MODES 6 0",  "MODES 5 0",  "PUD 13 2",   "PUD 6 2",    "PUD 5 2",
                                       "FG 13 1000", "FG 6 1000",  "FG 5 1000"};
+        waitUntilListening(left);
+        waitUntilListening(right);
         QCOMPARE(_daemon.lineCommands(), expected);
         QCOMPARE(_daemon.notifyMask(), maskOf({LeftA, LeftB, LeftButton, RightA, RightB, RightButton}));
-        QCOMPARE(_daemon.connectionCount(), 2);
+        QCOMPARE(_daemon.connectionCount(), 3);
         QVERIFY(_daemon.requests(FakePigpiod::NOIB).isEmpty());
     }
 
@@ -87,19 +100,22 @@ private slots:
         auto left = std::make_unique<PiGRotaryDial>(LeftA, LeftB, LeftButton);
         {
             PiGRotaryDial right(RightA, RightB, RightButton);
+            waitUntilListening(*left);
+            waitUntilListening(right);
             _daemon.clearRequests();
         }
-        QCOMPARE(_daemon.lineCommands(), QStringList({"FG 13 0", "FG 6 0", "FG 5 0"}));
+        QTRY_COMPARE(_daemon.lineCommands(), QStringList({"FG 13 0", "FG 6 0", "FG 5 0"}));
         QCOMPARE(_daemon.notifyMask(), maskOf({LeftA, LeftB, LeftButton}));
 
         _daemon.clearRequests();
         left.reset();
-        QCOMPARE(_daemon.lineCommands(), QStringList({"FG 27 0", "FG 22 0", "FG 17 0"}));
+        QTRY_COMPARE(_daemon.lineCommands(), QStringList({"FG 27 0", "FG 22 0", "FG 17 0"}));
         QCOMPARE(_daemon.notifyMask(), 0u);
 
         // Had a callback survived, the library would refuse to register the same lines again.
         PiGRotaryDial again(LeftA, LeftB, LeftButton);
         DialRecorder recorder(&again);
+        waitUntilListening(again);
         _daemon.detent(LeftA, LeftB, +1);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({1}), 5000);
     }
@@ -107,11 +123,12 @@ private slots:
     void glitchFilterIsAppliedToAllThreeLines()
     {
         PiGRotaryDial dial(RightA, RightB, RightButton);
+        waitUntilListening(dial);
         _daemon.clearRequests();
         dial.setGlitchFilter(1000);
-        QVERIFY(_daemon.lineCommands().isEmpty());
         dial.setGlitchFilter(300);
-        QCOMPARE(_daemon.lineCommands(), QStringList({"FG 13 300", "FG 6 300", "FG 5 300"}));
+        // Commands go out in order: only these three show that 1000 sent nothing.
+        QTRY_COMPARE(_daemon.lineCommands(), QStringList({"FG 13 300", "FG 6 300", "FG 5 300"}));
     }
 
     // Edges as the library hands them to the callback: line (A, B or P for the button) and level,
@@ -169,6 +186,7 @@ private slots:
         DialRecorder recorder(&dial);
         connect(&dial, &PiGRotaryDial::deltaChanged, &recorder,
                 [&] { receivingThread = QThread::currentThread(); });
+        waitUntilListening(dial);
 
         _daemon.detent(LeftA, LeftB, +1);
         _daemon.detent(LeftA, LeftB, -1);
@@ -185,6 +203,7 @@ private slots:
     {
         PiGRotaryDial dial(LeftA, LeftB, LeftButton);
         DialRecorder recorder(&dial);
+        waitUntilListening(dial);
         _daemon.setLevel(LeftA, 0);
         _daemon.setLevel(LeftButton, 0);
         for (unsigned line : {LeftA, LeftB, LeftButton})
@@ -220,6 +239,7 @@ private slots:
 
         PiGRotaryDial dial(LeftA, LeftB, LeftButton);
         DialRecorder recorder(&dial);
+        waitUntilListening(dial);
         // The library's thread may still be reading the flood's reports and hands them to the new
         // dial, clicks included; the flood never moved A, so once this step shows they are all
         // handled. Its first report also brings the whole word, where the library's last levels
@@ -235,7 +255,7 @@ private slots:
 
     void oneConnectionForTheWholeRun()
     {
-        QCOMPARE(_daemon.connectionCount(), 2);
+        QCOMPARE(_daemon.connectionCount(), 3);  // the check's, closed, and the client's two
         QCOMPARE(_daemon.openConnectionCount(), 2);
     }
 };

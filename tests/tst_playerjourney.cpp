@@ -1,12 +1,12 @@
 // The window with its real player page: keys, the right dial and real media through GStreamer,
 // including a radio stream served by the test.
 
-#include "app/oxsystem.h"
 #include "app/tonvik.h"
 #include "framework/oxradiobutton.h"
 #include "pages/oxplayercontrol.h"
 #include "support/audiofixtures.h"
 #include "support/httpstreamserver.h"
+#include "support/shellrecorder.h"
 #include "support/testmain.h"
 #include "widgets/oxspectrumwidget.h"
 #include "widgets/oxvolumewidget.h"
@@ -39,11 +39,14 @@ private slots:
     void init();
     void cleanup();
 
-    void radioStreamEndsOnPlayerPage();
+    void dropMidPlayPlaysOn();
+    void stopDuringReconnectThenPlay();
+    void stationTitleInTitleBar();
+    void lastEntryBackAfterRestart();
     void keysWhilePlaying();
     void pauseFromClockPage();
     void stopWhileClockShown();
-    void streamEndsWhileAnotherPageShown();
+    void fileEndsWhileAnotherPageShown();
     void entryThatCannotOpenLeadsToClock_data();
     void entryThatCannotOpenLeadsToClock();
     void rightDialSetsMasterVolume_data();
@@ -56,7 +59,10 @@ private:
     {
         return _window->findChild<OxRadioButton*>(QLatin1String(name));
     }
-    OxPlayerControl* player() const { return qobject_cast<OxPlayerControl*>(_window->control(0)); }
+    OxPlayerControl* player() const
+    {
+        return qobject_cast<OxPlayerControl*>(_window->control(Tonvik::Player));
+    }
     OxSpectrumWidget* spectrum() const { return player()->findChild<OxSpectrumWidget*>("_spectrumWidget"); }
     QMediaPlayer::State lastState() const
     {
@@ -67,11 +73,12 @@ private:
     void playFile(const QString& name);
     // The key row as the user sees it after a Stop sequence or at start.
     void verifyClockShown();
+    QString titleBar() const { return _window->findChild<QLabel*>("_currentTitle")->text(); }
 
     QTemporaryDir _media;
     QByteArray _toneMp3;
     std::unique_ptr<HttpStreamServer> _server;
-    QList<QByteArray> _commands;
+    std::unique_ptr<ShellRecorder> _shell;
     std::unique_ptr<Tonvik> _window;
     std::unique_ptr<QSignalSpy> _states;
 };
@@ -88,11 +95,7 @@ void TestPlayerJourney::initTestCase()
 
 void TestPlayerJourney::init()
 {
-    _commands.clear();
-    OxSystem::setShellRunner([this](const QByteArray& line) {
-        _commands << line;
-        return 0;
-    });
+    _shell = std::make_unique<ShellRecorder>();
     _server = std::make_unique<HttpStreamServer>(_toneMp3);
     QVERIFY(_server->listen());
     // The default station is what Play plays after start.
@@ -106,7 +109,7 @@ void TestPlayerJourney::cleanup()
     _window.reset();  // stops the player first
     _server.reset();
     QSettings().clear();
-    OxSystem::setShellRunner({});
+    _shell.reset();
 }
 
 void TestPlayerJourney::makeWindow()
@@ -115,7 +118,7 @@ void TestPlayerJourney::makeWindow()
     _window->show();
     QVERIFY(player());
     _states = std::make_unique<QSignalSpy>(player(), &OxPlayerControl::stateChanged);
-    QCOMPARE(_window->currentState(), 3);
+    QCOMPARE(_window->currentState(), Tonvik::Clock);
 }
 
 void TestPlayerJourney::playFile(const QString& name)
@@ -126,44 +129,112 @@ void TestPlayerJourney::playFile(const QString& name)
 
 void TestPlayerJourney::verifyClockShown()
 {
-    QCOMPARE(_window->currentState(), 3);
+    QCOMPARE(_window->currentState(), Tonvik::Clock);
     QVERIFY(key("_buttonPlay")->isVisible());
     QVERIFY(!key("_buttonPause")->isVisible());
     QVERIFY(key("_buttonClock")->isChecked());
-    if (OxControl* clock = _window->control(3)) {
-        QTRY_VERIFY(clock->isVisible());
-        QTRY_VERIFY(!player()->isVisible());
-    }
+    QVERIFY(_window->control(Tonvik::Clock));
+    QTRY_VERIFY(_window->control(Tonvik::Clock)->isVisible());
+    QTRY_VERIFY(!player()->isVisible());
 }
 
-void TestPlayerJourney::radioStreamEndsOnPlayerPage()
+// The station drops its listeners and is back at once: the radio plays on, the window never hears
+// a stop and the title bar says what goes on meanwhile.
+void TestPlayerJourney::dropMidPlayPlaysOn()
 {
-    QCOMPARE(_window->findChild<QLabel*>("_currentTitle")->text(), QString("Test Radio"));
+    QTest::qWait(1000);
+    QCOMPARE(_server->requestCount(), 0);  // nothing is opened before Play
+    QCOMPARE(titleBar(), QString("Test Radio"));
     click("_buttonPlay");
-    QCOMPARE(_window->currentState(), 0);
+    QCOMPARE(_window->currentState(), Tonvik::Player);
     QVERIFY(player()->isVisible());
     QVERIFY(!key("_buttonPlay")->isVisible());
     QVERIFY(key("_buttonPause")->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(lastState(), QMediaPlayer::PlayingState, MediaTimeout);
     // 1 kHz: bin 93, bar 1.
     QTRY_VERIFY_WITH_TIMEOUT(spectrum()->values().at(1) > 0.3f, MediaTimeout);
-    // A stuck start is reopened without the window hearing a stop: it stays on the player page.
-    QTRY_COMPARE(_server->openStreams(), 1);
-    QCOMPARE(_states->count(), 1);
-    QCOMPARE(_window->currentState(), 0);
+    const int requests = _server->requestCount();
 
     _server->dropConnections();
-    QTRY_COMPARE_WITH_TIMEOUT(_window->currentState(), 3, MediaTimeout);
-    verifyClockShown();
-    QVERIFY(!key("_buttonStop")->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(titleBar(), QString("Test Radio – reconnecting…"), 15000);
     QCOMPARE(spectrum()->values(), OxValVec(16, 0.0f));
+    QTRY_VERIFY_WITH_TIMEOUT(_server->requestCount() > requests, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(spectrum()->values().at(1) > 0.3f, MediaTimeout);
+    QCOMPARE(titleBar(), QString("Test Radio"));
+    QCOMPARE(_states->count(), 1);
+    QCOMPARE(_window->currentState(), Tonvik::Player);
+    QVERIFY(key("_buttonStop")->isEnabled());
+    QVERIFY(key("_buttonPause")->isVisible());
+}
+
+// Stop ends a reconnect for good; Play afterwards asks the station again.
+void TestPlayerJourney::stopDuringReconnectThenPlay()
+{
+    click("_buttonPlay");
+    QTRY_VERIFY_WITH_TIMEOUT(spectrum()->values().at(1) > 0.3f, MediaTimeout);
+    _server->setStalled(true);
+    _server->dropConnections();
+    QTRY_COMPARE_WITH_TIMEOUT(titleBar(), QString("Test Radio – reconnecting…"), 15000);
+
+    click("_buttonStop");
+    verifyClockShown();
+    QCOMPARE(titleBar(), QString("Test Radio"));
+    QCOMPARE(lastState(), QMediaPlayer::StoppedState);
+    _server->setStalled(false);
+    const int requests = _server->requestCount();
+    QTest::qWait(2500);  // past the pauses the reconnect had reached
+    QCOMPARE(_server->requestCount(), requests);
+
+    click("_buttonPlay");
+    QCOMPARE(_window->currentState(), Tonvik::Player);
+    QTRY_VERIFY_WITH_TIMEOUT(_server->requestCount() > requests, MediaTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(spectrum()->values().at(1) > 0.3f, MediaTimeout);
+    QCOMPARE(lastState(), QMediaPlayer::PlayingState);
+}
+
+void TestPlayerJourney::stationTitleInTitleBar()
+{
+    _server->setTitle("Morning Song");
+    click("_buttonPlay");
+    QTRY_COMPARE_WITH_TIMEOUT(titleBar(), QString("Test Radio – Morning Song"), MediaTimeout);
+    _server->setTitle("News");
+    QTRY_COMPARE_WITH_TIMEOUT(titleBar(), QString("Test Radio – News"), MediaTimeout);
+    click("_buttonPause");
+    QCOMPARE(titleBar(), QString("Test Radio – News"));  // paused, not ended
+    click("_buttonStop");
+    QCOMPARE(titleBar(), QString("Test Radio"));
+}
+
+// The entry that sounded last is the current one after a restart; nothing plays by itself, and an
+// entry that never sounded does not replace it.
+void TestPlayerJourney::lastEntryBackAfterRestart()
+{
+    const QString chosen = QUrl::fromLocalFile(_media.filePath("tone.wav")).toString();
+    _window->onPlayUrl(OxUrl("Chosen; with a ;", chosen));
+    QTRY_VERIFY_WITH_TIMEOUT(spectrum()->values().at(1) > 0.3f, MediaTimeout);
+    QTest::qWait(500);  // heard for a moment
+    _window->onPlayUrl(OxUrl("Gone", QUrl::fromLocalFile(_media.filePath("gone.mp3")).toString()));
+    QTRY_COMPARE_WITH_TIMEOUT(_window->currentState(), Tonvik::Clock, MediaTimeout);
+
+    _states.reset();
+    _window.reset();
+    makeWindow();
+    QCOMPARE(titleBar(), QString("Chosen; with a ;"));
+    QCOMPARE(_window->currentEntry().url, chosen);
+    QTest::qWait(500);
+    QVERIFY(_states->isEmpty());
+    QCOMPARE(_server->requestCount(), 0);
+
+    click("_buttonPlay");
+    QTRY_VERIFY_WITH_TIMEOUT(spectrum()->values().at(1) > 0.3f, MediaTimeout);
+    QCOMPARE(_server->requestCount(), 0);  // the file, not the default station
 }
 
 void TestPlayerJourney::keysWhilePlaying()
 {
     QVERIFY(!key("_buttonStop")->isEnabled());
     playFile("silence.wav");
-    QCOMPARE(_window->currentState(), 0);
+    QCOMPARE(_window->currentState(), Tonvik::Player);
     QVERIFY(!key("_buttonPlay")->isVisible());
     QVERIFY(key("_buttonPause")->isVisible());
     // The playing state came inside the Play command, before the Stop key was decided.
@@ -171,7 +242,7 @@ void TestPlayerJourney::keysWhilePlaying()
 
     click("_buttonPause");
     QTRY_COMPARE_WITH_TIMEOUT(lastState(), QMediaPlayer::PausedState, MediaTimeout);
-    QCOMPARE(_window->currentState(), 0);
+    QCOMPARE(_window->currentState(), Tonvik::Player);
     QVERIFY(key("_buttonPlay")->isVisible());
     QVERIFY(!key("_buttonPause")->isVisible());
     QVERIFY(key("_buttonStop")->isEnabled());  // target already shown: left as it was
@@ -195,13 +266,13 @@ void TestPlayerJourney::pauseFromClockPage()
 {
     playFile("silence.wav");
     click("_buttonClock");
-    QCOMPARE(_window->currentState(), 3);
+    QCOMPARE(_window->currentState(), Tonvik::Clock);
     QVERIFY(key("_buttonPause")->isVisible());
     QVERIFY(key("_buttonStop")->isEnabled());
 
     click("_buttonPause");
     QTRY_COMPARE_WITH_TIMEOUT(lastState(), QMediaPlayer::PausedState, MediaTimeout);
-    QCOMPARE(_window->currentState(), 0);
+    QCOMPARE(_window->currentState(), Tonvik::Player);
     QVERIFY(player()->isVisible());
     QVERIFY(key("_buttonPlay")->isVisible());
     QVERIFY(key("_buttonPlay")->isChecked());
@@ -217,7 +288,7 @@ void TestPlayerJourney::stopWhileClockShown()
     QVERIFY(key("_buttonStop")->isEnabled());
     click("_buttonStop");
     QCOMPARE(lastState(), QMediaPlayer::StoppedState);
-    QCOMPARE(_window->currentState(), 3);
+    QCOMPARE(_window->currentState(), Tonvik::Clock);
     QVERIFY(key("_buttonPlay")->isVisible());
     QVERIFY(!key("_buttonPause")->isVisible());
     QVERIFY(key("_buttonStop")->isEnabled());  // nothing after the command part ran
@@ -225,22 +296,18 @@ void TestPlayerJourney::stopWhileClockShown()
     QVERIFY(!key("_buttonStop")->isEnabled());
 }
 
-void TestPlayerJourney::streamEndsWhileAnotherPageShown()
+void TestPlayerJourney::fileEndsWhileAnotherPageShown()
 {
-    click("_buttonPlay");
-    QTRY_COMPARE_WITH_TIMEOUT(lastState(), QMediaPlayer::PlayingState, MediaTimeout);
-    // The player reports playing at once; the stream is live once spectra come.
-    QTRY_VERIFY_WITH_TIMEOUT(spectrum()->values().at(1) > 0.3f, MediaTimeout);
+    playFile("tone.wav");  // three seconds
     click("_buttonAlarm");
-    QCOMPARE(_window->currentState(), 4);
+    QCOMPARE(_window->currentState(), Tonvik::Alarm);
 
-    _server->dropConnections();
     QTRY_COMPARE_WITH_TIMEOUT(lastState(), QMediaPlayer::StoppedState, MediaTimeout);
-    QCOMPARE(_window->currentState(), 4);
+    QCOMPARE(_window->currentState(), Tonvik::Alarm);
     QVERIFY(key("_buttonPause")->isVisible());  // until the user presses a key
     QVERIFY(!key("_buttonPlay")->isVisible());
     _window->onRightButtonClicked();  // Back
-    QCOMPARE(_window->currentState(), 3);
+    QCOMPARE(_window->currentState(), Tonvik::Clock);
     QVERIFY(!key("_buttonStop")->isEnabled());
 }
 
@@ -252,6 +319,8 @@ void TestPlayerJourney::entryThatCannotOpenLeadsToClock_data()
                                   << "gone.mp3";
     QTest::addRow("empty entry, as from a broken station line") << ""
                                                                 << "";
+    QTest::addRow("station that refuses connections") << "Wrong"
+                                                      << "http://127.0.0.1:1/stream.mp3";
 }
 
 // The player reports no state change for these; the window must still get back to the Clock.
@@ -259,13 +328,19 @@ void TestPlayerJourney::entryThatCannotOpenLeadsToClock()
 {
     QFETCH(QString, title);
     QFETCH(QString, file);
-    const QString url = file.isEmpty() ? QString() : QUrl::fromLocalFile(_media.filePath(file)).toString();
+    const QString url = file.isEmpty() || file.startsWith("http:")
+                            ? file
+                            : QUrl::fromLocalFile(_media.filePath(file)).toString();
     _window->onPlayUrl(OxUrl(title, url));
-    QCOMPARE(_window->currentState(), 0);
+    QCOMPARE(_window->currentState(), Tonvik::Player);
     QCOMPARE(_window->findChild<QLabel*>("_currentTitle")->text(), title);
-    QTRY_COMPARE_WITH_TIMEOUT(_window->currentState(), 3, MediaTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(_window->currentState(), Tonvik::Clock, MediaTimeout);
     verifyClockShown();
-    QCOMPARE(_states->count(), 1);
+    QCOMPARE(lastState(), QMediaPlayer::StoppedState);
+    int stops = 0;
+    for (const QList<QVariant>& args : qAsConst(*_states))
+        stops += args.at(0).value<QMediaPlayer::State>() == QMediaPlayer::StoppedState;
+    QCOMPARE(stops, 1);
 }
 
 void TestPlayerJourney::rightDialSetsMasterVolume_data()
@@ -273,10 +348,11 @@ void TestPlayerJourney::rightDialSetsMasterVolume_data()
     QTest::addColumn<QList<int>>("steps");
     QTest::addColumn<QList<int>>("levels");
     QTest::addRow("down at 0 runs nothing") << QList<int>{-1, -3} << QList<int>{};
-    QTest::addRow("one level per detent") << QList<int>{1, 1, 1, -1} << QList<int>{1, 2, 3, 2};
-    QTest::addRow("up past 99 clamps, then nothing more")
-        << QList<int>{60, 60, 1, -1} << QList<int>{60, 99, 98};
-    QTest::addRow("down past 0 clamps") << QList<int>{5, -10, -1, 2} << QList<int>{5, 0, 2};
+    // The first level runs while the mixer is held; the later ones wait as one, the latest.
+    QTest::addRow("one level per detent, merged") << QList<int>{1, 1, 1, -1} << QList<int>{1, 2};
+    QTest::addRow("up past 99 clamps, then nothing more") << QList<int>{60, 60, 1, -1} << QList<int>{60, 98};
+    QTest::addRow("down past 0 clamps") << QList<int>{5, -10, -1} << QList<int>{5, 0};
+    QTest::addRow("the last level wins") << QList<int>{5, -10, -1, 2} << QList<int>{5, 2};
 }
 
 // The bar takes the step, the master volume follows the bar's level.
@@ -286,16 +362,19 @@ void TestPlayerJourney::rightDialSetsMasterVolume()
     QFETCH(QList<int>, levels);
     auto* volume = _window->findChild<OxVolumeWidget*>("_volumeWidget");
     int expectedBar = 0;
+    _shell->setHeld(true);
     for (int step : steps) {
         _window->onRightDeltaChanged(step);
         expectedBar = std::clamp(expectedBar + step, 0, 99);
         QCOMPARE(volume->value(), expectedBar);
         QCOMPARE(player()->value(), expectedBar);
     }
+    _shell->setHeld(false);
+    _window.reset();  // the player page runs what still waits
     QList<QByteArray> expected;
     for (int level : levels)
         expected << mixerLine(level);
-    QCOMPARE(_commands, expected);
+    QCOMPARE(_shell->lines(), expected);
 }
 
 void TestPlayerJourney::volumeDragSetsMasterVolumeOnRelease()
@@ -310,9 +389,9 @@ void TestPlayerJourney::volumeDragSetsMasterVolumeOnRelease()
     send(QEvent::MouseButtonPress, 10, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseMove, 100, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseMove, 152, Qt::NoButton, Qt::LeftButton);
-    QVERIFY(_commands.isEmpty());
+    QVERIFY(_shell->lines().isEmpty());
     send(QEvent::MouseButtonRelease, 152, Qt::LeftButton, Qt::NoButton);
-    QCOMPARE(_commands, QList<QByteArray>{mixerLine(50)});
+    QTRY_COMPARE(_shell->lines(), QList<QByteArray>{mixerLine(50)});
 
     // The wedge at the window's size: 17 bars at 50, the lowest block the brightest colour.
     const QImage image = volume->grab().toImage();
@@ -321,7 +400,7 @@ void TestPlayerJourney::volumeDragSetsMasterVolumeOnRelease()
     QCOMPARE(image.pixelColor(158, 51), QColor(44, 44, 44));
 
     _window->onRightDeltaChanged(1);  // the dial goes on from where the drag left the bar
-    QCOMPARE(_commands.last(), mixerLine(51));
+    QTRY_COMPARE(_shell->lines().last(), mixerLine(51));
 }
 
 TONVIK_TEST_MAIN(TestPlayerJourney)

@@ -58,6 +58,9 @@ private slots:
     void fontFamiliesResolve_data();
     void fontFamiliesResolve();
     void grabShowsKeysTitleAndVersion();
+    void alarmLabelsInTheWindowsGrey();
+    void keysTakeTouchesOnTheirTopRows_data();
+    void keysTakeTouchesOnTheirTopRows();
 };
 
 void TestTonvik::init()
@@ -184,14 +187,13 @@ void TestTonvik::sizeAndKeysAfterStart()
     QVERIFY(!key(window, "_buttonPause")->isVisible());
     QVERIFY(key(window, "_buttonClock")->isChecked());
     QVERIFY(!key(window, "_buttonStop")->isEnabled());
-    QCOMPARE(window.currentState(), 3);
+    QCOMPARE(window.currentState(), Tonvik::Clock);
     QCOMPARE(key(window, "_buttonBack")->geometry(), key(window, "_buttonShutdown")->geometry());
     QCOMPARE(key(window, "_buttonPause")->geometry(), key(window, "_buttonPlay")->geometry());
 
     // The Clock page leaves the dial to the key bar, so Shutdown holds the other place.
-    if (!window.control(3))
-        QSKIP("the window has no Clock page yet");
-    QVERIFY(window.control(3)->isVisible());
+    QVERIFY(window.control(Tonvik::Clock));
+    QVERIFY(window.control(Tonvik::Clock)->isVisible());
     QVERIFY(key(window, "_buttonShutdown")->isVisible());
     QVERIFY(!key(window, "_buttonBack")->isVisible());
 }
@@ -244,15 +246,12 @@ void TestTonvik::grabShowsKeysTitleAndVersion()
     Tonvik window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    if (OxControl* clock = window.control(3)) {
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(clock->graphicsEffect());
-        QVERIFY(effect);
-        QTRY_COMPARE_WITH_TIMEOUT(effect->opacity(), 1.0, 10000);  // the Clock page has faded in
-    }
+    QVERIFY(window.control(Tonvik::Clock));
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(window.control(Tonvik::Clock)->graphicsEffect());
+    QVERIFY(effect);
+    QTRY_COMPARE_WITH_TIMEOUT(effect->opacity(), 1.0, 10000);  // the Clock page has faded in
     const QImage grab = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString path = qEnvironmentVariable("TONVIK_GRAB");
-    if (!path.isEmpty())
-        grab.save(path);
+    TonvikTest::saveImageIfAsked(grab, "window.png");
 
     // Each visible key shows its picture; the Clock key, checked, shows its "hover" one.
     const QVector<QPair<const char*, QString>> keys = {
@@ -288,6 +287,65 @@ void TestTonvik::grabShowsKeysTitleAndVersion()
     QVERIFY(lightPixels(QRect(250, 373, 300, 30)) > 100);
     QCOMPARE(QFontInfo(label(window, "_currentTitle")->font()).family(), QStringLiteral("Valley Grrrl NF"));
     QCOMPARE(QFontInfo(label(window, "_version")->font()).family(), QStringLiteral("Josefin Sans SemiBold"));
+}
+
+// The alarm page's disabled labels take the window's grey, not the page base's near-white.
+void TestTonvik::alarmLabelsInTheWindowsGrey()
+{
+    QSettings().setValue("DefaultSender", "Test;http://127.0.0.1:1/none.mp3");
+    Tonvik window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.onChangeState(Tonvik::Alarm);
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(window.control(Tonvik::Alarm)->graphicsEffect());
+    QVERIFY(effect);
+    QTRY_COMPARE_WITH_TIMEOUT(effect->opacity(), 1.0, 10000);
+    QTRY_VERIFY(!window.control(Tonvik::Clock)->isVisible());
+    const QImage grab = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const char* name : {"_labelAlarm", "_labelRepeat", "_labelWeekdays"}) {
+        const QRect area = window.control(Tonvik::Alarm)->findChild<QLabel*>(QLatin1String(name))->geometry();
+        int brightest = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                brightest = qMax(brightest, qGray(grab.pixel(x, y)));
+        // The window's style sheet colour, "grey"; the page base would give 234.
+        QVERIFY2(brightest == qGray(QColor("grey").rgb()),
+                 qPrintable(QString("%1: %2").arg(name).arg(brightest)));
+    }
+}
+
+// The clock and alarm pages are 275 high and lie over the key row's top 15 px.
+void TestTonvik::keysTakeTouchesOnTheirTopRows_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("keyName");
+    QTest::addColumn<int>("to");
+    QTest::addRow("Alarm key over the Clock page") << 3 << "_buttonAlarm" << 4;
+    QTest::addRow("Clock key over the Alarm page") << 4 << "_buttonClock" << 3;
+    QTest::addRow("Back key over the Alarm page") << 4 << "_buttonBack" << 3;
+    QTest::addRow("Shutdown key over the Clock page") << 3 << "_buttonShutdown" << 9;
+}
+
+void TestTonvik::keysTakeTouchesOnTheirTopRows()
+{
+    QFETCH(int, from);
+    QFETCH(QString, keyName);
+    QFETCH(int, to);
+    QSettings().setValue("DefaultSender", "Test;http://127.0.0.1:1/none.mp3");
+    Tonvik window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.onChangeState(from);
+    QCOMPARE(window.control(from)->geometry().bottom(), 274);
+    OxRadioButton* target = key(window, qPrintable(keyName));
+    QVERIFY(target->isVisible());
+    for (int row : {0, 7, 14}) {
+        window.onChangeState(from);
+        // Through the window, as a touch arrives, so that whatever lies on top gets it.
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                          target->geometry().topLeft() + QPoint(32, row));
+        QVERIFY2(window.currentState() == to, qPrintable(QString("row %1").arg(row)));
+    }
 }
 
 TONVIK_TEST_MAIN(TestTonvik)

@@ -35,7 +35,8 @@ public:
     QList<int> deltas;
 };
 
-const QList<int> PageIds = {0, 3, 4, 5, 6, 7, 9};
+const QList<Tonvik::PageId> PageIds = {Tonvik::Player, Tonvik::Clock, Tonvik::Alarm,   Tonvik::Sender,
+                                       Tonvik::Songs,  Tonvik::USB,   Tonvik::Shutdown};
 
 // The real window with a test page under every id that shows a page, brought to the Clock.
 struct Machine
@@ -44,19 +45,23 @@ struct Machine
     {
         // The real player would report its own states for the test station; the cases report them.
         QObject::disconnect(window.findChild<OxPlayerControl*>(), nullptr, &window, nullptr);
-        for (int id : PageIds) {
-            if (OxControl* real = window.control(id)) {
+        for (Tonvik::PageId id : PageIds) {
+            // Every id that shows a page has a real one, which the test page stands in for.
+            OxControl* real = window.control(id);
+            if (!real) {
+                QTest::qFail(qPrintable(QString("the window has no page %1").arg(id)), __FILE__, __LINE__);
+            } else {
                 real->hide();  // out of the map, out of sight
                 // The test reports the player's states itself, so the real page's reports
                 // (say, of a url it cannot open) must not reach the window.
                 QObject::disconnect(real, nullptr, &window, nullptr);
             }
-            pages[id] = new TestPage(&window, id != 0 && id != 3);
+            pages[id] = new TestPage(&window, id != Tonvik::Player && id != Tonvik::Clock);
             window.addControl(id, pages[id]);
         }
         window.show();
-        window.onChangeState(4);
-        window.onChangeState(3);
+        window.onChangeState(Tonvik::Alarm);
+        window.onChangeState(Tonvik::Clock);
         for (TestPage* page : qAsConst(pages))
             page->reset();
     }
@@ -142,32 +147,33 @@ void TestTonvikStates::stateNames()
 
 void TestTonvikStates::perShownPage_data()
 {
-    QTest::addColumn<int>("id");
+    QTest::addColumn<Tonvik::PageId>("id");
     QTest::addColumn<bool>("dialOnPage");
-    QTest::addColumn<int>("leftPushLeadsTo");  // after a turn up and down
-    QTest::addColumn<int>("rightPushLeadsTo");
+    QTest::addColumn<Tonvik::PageId>("leftPushLeadsTo");  // after a turn up and down
+    QTest::addColumn<Tonvik::PageId>("rightPushLeadsTo");
 
     // On the key bar, up then down from Clock passes checked Clock, disabled Stop and hidden
     // Pause to Play; from Player it passes checked Play to Shutdown.
-    QTest::addRow("Player: key bar, Shutdown") << 0 << false << 9 << 9;
-    QTest::addRow("Clock: key bar, Shutdown") << 3 << false << 0 << 9;
-    QTest::addRow("Alarm: page, Back") << 4 << true << 4 << 3;
-    QTest::addRow("Sender: page, Back") << 5 << true << 5 << 3;
-    QTest::addRow("Songs: page, Back") << 6 << true << 6 << 3;
-    QTest::addRow("USB: page, Back") << 7 << true << 7 << 3;
-    QTest::addRow("Shutdown: page, Back") << 9 << true << 9 << 3;
+    QTest::addRow("Player: key bar, Shutdown")
+        << Tonvik::Player << false << Tonvik::Shutdown << Tonvik::Shutdown;
+    QTest::addRow("Clock: key bar, Shutdown") << Tonvik::Clock << false << Tonvik::Player << Tonvik::Shutdown;
+    QTest::addRow("Alarm: page, Back") << Tonvik::Alarm << true << Tonvik::Alarm << Tonvik::Clock;
+    QTest::addRow("Sender: page, Back") << Tonvik::Sender << true << Tonvik::Sender << Tonvik::Clock;
+    QTest::addRow("Songs: page, Back") << Tonvik::Songs << true << Tonvik::Songs << Tonvik::Clock;
+    QTest::addRow("USB: page, Back") << Tonvik::USB << true << Tonvik::USB << Tonvik::Clock;
+    QTest::addRow("Shutdown: page, Back") << Tonvik::Shutdown << true << Tonvik::Shutdown << Tonvik::Clock;
 }
 
 void TestTonvikStates::perShownPage()
 {
-    QFETCH(int, id);
+    QFETCH(Tonvik::PageId, id);
     QFETCH(bool, dialOnPage);
-    QFETCH(int, leftPushLeadsTo);
-    QFETCH(int, rightPushLeadsTo);
+    QFETCH(Tonvik::PageId, leftPushLeadsTo);
+    QFETCH(Tonvik::PageId, rightPushLeadsTo);
 
     Machine m;
-    if (id == 3)
-        m.window.onChangeState(9);  // come to the Clock from elsewhere
+    if (id == Tonvik::Clock)
+        m.window.onChangeState(Tonvik::Shutdown);  // come to the Clock from elsewhere
     m.window.onChangeState(id);
     TestPage* page = m.pages[id];
     QCOMPARE(m.window.currentState(), id);
@@ -198,14 +204,16 @@ void TestTonvikStates::touchesOnTheKeys()
     struct Step
     {
         const char* key;
-        int state;
+        Tonvik::PageId state;
         bool back;
     };
     const QList<Step> steps = {
-        {"_buttonAlarm", 4, true},    {"_buttonSender", 5, true}, {"_buttonSongs", 6, true},
-        {"_buttonBack", 3, false},    {"_buttonUSB", 7, true},    {"_buttonBack", 3, false},
-        {"_buttonShutdown", 9, true}, {"_buttonBack", 3, false},  {"_buttonPlay", 0, false},
-        {"_buttonPause", 0, false},   {"_buttonClock", 3, false}};
+        {"_buttonAlarm", Tonvik::Alarm, true},       {"_buttonSender", Tonvik::Sender, true},
+        {"_buttonSongs", Tonvik::Songs, true},       {"_buttonBack", Tonvik::Clock, false},
+        {"_buttonUSB", Tonvik::USB, true},           {"_buttonBack", Tonvik::Clock, false},
+        {"_buttonShutdown", Tonvik::Shutdown, true}, {"_buttonBack", Tonvik::Clock, false},
+        {"_buttonPlay", Tonvik::Player, false},      {"_buttonPause", Tonvik::Player, false},
+        {"_buttonClock", Tonvik::Clock, false}};
     for (const Step& step : steps) {
         OxRadioButton* button = m.key(step.key);
         QVERIFY2(button->isVisible(), step.key);
@@ -214,10 +222,10 @@ void TestTonvikStates::touchesOnTheKeys()
         QVERIFY2(m.pages[step.state]->isVisible(), step.key);
         QCOMPARE(m.key("_buttonBack")->isVisible(), step.back);
         QCOMPARE(m.key("_buttonShutdown")->isVisible(), !step.back);
-        if (step.state != 0)
+        if (step.state != Tonvik::Player)
             QCOMPARE(m.checkedKey(), step.state);
     }
-    QTRY_COMPARE(m.shownPage(), 3);
+    QTRY_COMPARE(m.shownPage(), Tonvik::Clock);
     // Play swapped with Pause, and Pause back with Play.
     QVERIFY(m.key("_buttonPlay")->isVisible());
     QVERIFY(!m.key("_buttonPause")->isVisible());
@@ -225,36 +233,36 @@ void TestTonvikStates::touchesOnTheKeys()
 
 void TestTonvikStates::backAlwaysLeadsToTheClock_data()
 {
-    QTest::addColumn<QList<int>>("before");
-    QTest::addRow("after two list pages") << QList<int>{4, 5};
-    QTest::addRow("from the shutdown page") << QList<int>{6, 9};
-    QTest::addRow("from the player page") << QList<int>{5, 0};
+    QTest::addColumn<QList<Tonvik::PageId>>("before");
+    QTest::addRow("after two list pages") << QList<Tonvik::PageId>{Tonvik::Alarm, Tonvik::Sender};
+    QTest::addRow("from the shutdown page") << QList<Tonvik::PageId>{Tonvik::Songs, Tonvik::Shutdown};
+    QTest::addRow("from the player page") << QList<Tonvik::PageId>{Tonvik::Sender, Tonvik::Player};
 }
 
 void TestTonvikStates::backAlwaysLeadsToTheClock()
 {
-    QFETCH(QList<int>, before);
+    QFETCH(QList<Tonvik::PageId>, before);
     Machine m;
-    for (int id : before)
+    for (Tonvik::PageId id : before)
         m.window.onChangeState(id);
-    m.window.onChangeState(8);
-    QCOMPARE(m.window.currentState(), 3);
-    QTRY_COMPARE(m.shownPage(), 3);
-    QCOMPARE(m.checkedKey(), 3);
+    m.window.onChangeState(Tonvik::Back);
+    QCOMPARE(m.window.currentState(), Tonvik::Clock);
+    QTRY_COMPARE(m.shownPage(), Tonvik::Clock);
+    QCOMPARE(m.checkedKey(), Tonvik::Clock);
 }
 
 void TestTonvikStates::pageAlreadyShownIsNotFadedAgain()
 {
     Machine m;
-    m.window.onChangeState(4);
-    m.window.onChangeState(4);
-    QCOMPARE(m.pages[4]->shows, 1);
-    QCOMPARE(m.pages[3]->hides, 1);
-    m.window.onChangeState(8);
-    m.window.onChangeState(8);
-    m.window.onChangeState(3);
-    QCOMPARE(m.pages[3]->shows, 1);
-    QCOMPARE(m.pages[4]->hides, 1);
+    m.window.onChangeState(Tonvik::Alarm);
+    m.window.onChangeState(Tonvik::Alarm);
+    QCOMPARE(m.pages[Tonvik::Alarm]->shows, 1);
+    QCOMPARE(m.pages[Tonvik::Clock]->hides, 1);
+    m.window.onChangeState(Tonvik::Back);
+    m.window.onChangeState(Tonvik::Back);
+    m.window.onChangeState(Tonvik::Clock);
+    QCOMPARE(m.pages[Tonvik::Clock]->shows, 1);
+    QCOMPARE(m.pages[Tonvik::Alarm]->hides, 1);
 }
 
 void TestTonvikStates::idsOutsideTheTableChangeNothing_data()
@@ -269,74 +277,74 @@ void TestTonvikStates::idsOutsideTheTableChangeNothing()
 {
     QFETCH(int, id);
     Machine m;
-    m.window.onChangeState(5);
+    m.window.onChangeState(Tonvik::Sender);
     m.window.onChangeState(id);
-    QCOMPARE(m.window.currentState(), 5);
-    QCOMPARE(m.checkedKey(), 5);
+    QCOMPARE(m.window.currentState(), Tonvik::Sender);
+    QCOMPARE(m.checkedKey(), Tonvik::Sender);
     QVERIFY(m.key("_buttonBack")->isVisible());
     QCOMPARE(m.window.control(id), nullptr);
-    m.window.onChangeState(6);  // the next change still finds the page to leave
-    QCOMPARE(m.pages[5]->hides, 1);
-    QTRY_COMPARE(m.shownPage(), 6);
+    m.window.onChangeState(Tonvik::Songs);  // the next change still finds the page to leave
+    QCOMPARE(m.pages[Tonvik::Sender]->hides, 1);
+    QTRY_COMPARE(m.shownPage(), Tonvik::Songs);
 }
 
 void TestTonvikStates::idWithoutAPage()
 {
     Machine m;
-    m.window.addControl(5, nullptr);
-    m.window.onChangeState(5);
+    m.window.addControl(Tonvik::Sender, nullptr);
+    m.window.onChangeState(Tonvik::Sender);
     // No page changes; the keys and the state follow the id.
-    QCOMPARE(m.window.currentState(), 5);
-    QCOMPARE(m.checkedKey(), 5);
+    QCOMPARE(m.window.currentState(), Tonvik::Sender);
+    QCOMPARE(m.checkedKey(), Tonvik::Sender);
     QVERIFY(m.key("_buttonBack")->isVisible());
-    QVERIFY(m.pages[3]->isVisible());
-    QCOMPARE(m.pages[3]->hides, 0);
+    QVERIFY(m.pages[Tonvik::Clock]->isVisible());
+    QCOMPARE(m.pages[Tonvik::Clock]->hides, 0);
 
     // Going on, the page still on screen is the one that leaves.
-    m.window.onChangeState(4);
-    QCOMPARE(m.pages[3]->hides, 1);
-    QTRY_COMPARE(m.shownPage(), 4);
-    m.window.onChangeState(5);
+    m.window.onChangeState(Tonvik::Alarm);
+    QCOMPARE(m.pages[Tonvik::Clock]->hides, 1);
+    QTRY_COMPARE(m.shownPage(), Tonvik::Alarm);
+    m.window.onChangeState(Tonvik::Sender);
     m.window.onRightButtonClicked();
-    QCOMPARE(m.window.currentState(), 3);
-    QCOMPARE(m.pages[4]->hides, 1);
-    QTRY_COMPARE(m.shownPage(), 3);
+    QCOMPARE(m.window.currentState(), Tonvik::Clock);
+    QCOMPARE(m.pages[Tonvik::Alarm]->hides, 1);
+    QTRY_COMPARE(m.shownPage(), Tonvik::Clock);
 
     // Back to the page that never left: it is not faded again.
-    m.window.onChangeState(5);
-    m.window.onChangeState(3);
-    QCOMPARE(m.pages[3]->shows, 1);
-    QCOMPARE(m.pages[3]->hides, 1);
+    m.window.onChangeState(Tonvik::Sender);
+    m.window.onChangeState(Tonvik::Clock);
+    QCOMPARE(m.pages[Tonvik::Clock]->shows, 1);
+    QCOMPARE(m.pages[Tonvik::Clock]->hides, 1);
     QVERIFY(m.key("_buttonShutdown")->isVisible());
 }
 
 void TestTonvikStates::playWhileThePlayerIsShown()
 {
     Machine m;
-    m.window.onChangeState(0);
+    m.window.onChangeState(Tonvik::Player);
     QVERIFY(m.title()->styleSheet().contains("color: white;"));
     m.title()->setStyleSheet(QString());
-    m.window.onChangeState(0);
+    m.window.onChangeState(Tonvik::Player);
     QVERIFY(m.title()->styleSheet().contains("color: white;"));
     QCOMPARE(m.title()->text(), QStringLiteral("Test station"));
     QVERIFY(!m.key("_buttonPlay")->isVisible());
     QVERIFY(m.key("_buttonPause")->isVisible());
-    QCOMPARE(m.pages[0]->shows, 1);
-    QCOMPARE(m.window.currentState(), 0);
+    QCOMPARE(m.pages[Tonvik::Player]->shows, 1);
+    QCOMPARE(m.window.currentState(), Tonvik::Player);
 }
 
 void TestTonvikStates::pauseFromTheClockWhilePlaying()
 {
     Machine m;
-    m.window.onChangeState(0);
+    m.window.onChangeState(Tonvik::Player);
     m.window.onPlayingChanged(QMediaPlayer::PlayingState);
-    m.window.onChangeState(3);
+    m.window.onChangeState(Tonvik::Clock);
     QVERIFY(m.key("_buttonStop")->isEnabled());
     QVERIFY(m.key("_buttonPause")->isVisible());
 
-    m.window.onChangeState(1);
-    QCOMPARE(m.window.currentState(), 0);
-    QVERIFY(m.pages[0]->isVisible());
+    m.window.onChangeState(Tonvik::Pause);
+    QCOMPARE(m.window.currentState(), Tonvik::Player);
+    QVERIFY(m.pages[Tonvik::Player]->isVisible());
     QVERIFY(m.key("_buttonPlay")->isVisible());
     QVERIFY(!m.key("_buttonPause")->isVisible());
     QVERIFY(m.key("_buttonPlay")->isChecked());
@@ -346,43 +354,43 @@ void TestTonvikStates::pauseFromTheClockWhilePlaying()
 void TestTonvikStates::stopWhileTheClockIsShown()
 {
     Machine m;
-    m.window.onChangeState(0);
+    m.window.onChangeState(Tonvik::Player);
     m.window.onPlayingChanged(QMediaPlayer::PlayingState);
-    m.window.onChangeState(3);
+    m.window.onChangeState(Tonvik::Clock);
     m.window.onPlayingChanged(QMediaPlayer::StoppedState);
 
-    m.window.onChangeState(2);
-    QCOMPARE(m.window.currentState(), 3);
+    m.window.onChangeState(Tonvik::Stop);
+    QCOMPARE(m.window.currentState(), Tonvik::Clock);
     QVERIFY(m.key("_buttonPlay")->isVisible());
     QVERIFY(!m.key("_buttonPause")->isVisible());
     QVERIFY(m.key("_buttonStop")->isEnabled());  // only a page change sets it
-    QCOMPARE(m.pages[3]->shows, 1);
+    QCOMPARE(m.pages[Tonvik::Clock]->shows, 1);
 }
 
 void TestTonvikStates::streamEndsWhileAListIsShown()
 {
     Machine m;
-    m.window.onChangeState(0);
+    m.window.onChangeState(Tonvik::Player);
     m.window.onPlayingChanged(QMediaPlayer::PlayingState);
-    m.window.onChangeState(5);
+    m.window.onChangeState(Tonvik::Sender);
     m.window.onPlayingChanged(QMediaPlayer::StoppedState);
-    QCOMPARE(m.window.currentState(), 5);
+    QCOMPARE(m.window.currentState(), Tonvik::Sender);
     QVERIFY(m.key("_buttonPause")->isVisible());
     QVERIFY(m.key("_buttonStop")->isEnabled());
-    m.window.onChangeState(6);
+    m.window.onChangeState(Tonvik::Songs);
     QVERIFY(!m.key("_buttonStop")->isEnabled());
 }
 
 void TestTonvikStates::stopOnThePlayerPageLeadsToTheClock()
 {
     Machine m;
-    m.window.onChangeState(0);
+    m.window.onChangeState(Tonvik::Player);
     m.window.onPlayingChanged(QMediaPlayer::PlayingState);
     QTest::ignoreMessage(QtDebugMsg, " onStop:  QMediaPlayer::StoppedState :  0 :  Player");
     m.window.onPlayingChanged(QMediaPlayer::StoppedState);
-    QCOMPARE(m.window.currentState(), 3);
-    QVERIFY(m.pages[3]->isVisible());
-    QTRY_COMPARE(m.shownPage(), 3);
+    QCOMPARE(m.window.currentState(), Tonvik::Clock);
+    QVERIFY(m.pages[Tonvik::Clock]->isVisible());
+    QTRY_COMPARE(m.shownPage(), Tonvik::Clock);
     QVERIFY(m.key("_buttonPlay")->isVisible());
     QVERIFY(!m.key("_buttonPause")->isVisible());
     QVERIFY(!m.key("_buttonStop")->isEnabled());
@@ -392,17 +400,17 @@ void TestTonvikStates::stopOnThePlayerPageLeadsToTheClock()
 void TestTonvikStates::playUrlMakesItCurrent()
 {
     Machine m;
-    m.window.onChangeState(5);
+    m.window.onChangeState(Tonvik::Sender);
     m.window.onPlayUrl(OxUrl(QStringLiteral("Jazz"), QString()));
     QCOMPARE(m.window.currentEntry().title, QStringLiteral("Jazz"));
-    QCOMPARE(m.window.currentState(), 0);
+    QCOMPARE(m.window.currentState(), Tonvik::Player);
     QCOMPARE(m.title()->text(), QStringLiteral("Jazz"));
     QVERIFY(m.title()->styleSheet().contains("color: white;"));
 
     // The alarm plays the current entry the same way.
-    m.window.onChangeState(2);
+    m.window.onChangeState(Tonvik::Stop);
     m.window.onPlayCurrentUrl();
-    QCOMPARE(m.window.currentState(), 0);
+    QCOMPARE(m.window.currentState(), Tonvik::Player);
     QCOMPARE(m.title()->text(), QStringLiteral("Jazz"));
 }
 
@@ -413,8 +421,8 @@ void TestTonvikStates::keyBarWalkInTheWindow()
     m.window.onLeftDeltaChanged(-1);
     QVERIFY(!m.key("_buttonPlay")->icon().isNull());
     m.window.onLeftButtonClicked();
-    QCOMPARE(m.window.currentState(), 0);
-    QVERIFY(m.pages[0]->isVisible());
+    QCOMPARE(m.window.currentState(), Tonvik::Player);
+    QVERIFY(m.pages[Tonvik::Player]->isVisible());
 
     // Ids, not places: from the Player, up goes to Pause, then Clock (Stop is disabled).
     m.window.onLeftDeltaChanged(1);
@@ -424,7 +432,7 @@ void TestTonvikStates::keyBarWalkInTheWindow()
     m.window.onLeftDeltaChanged(1);
     QVERIFY(!m.key("_buttonAlarm")->icon().isNull());
     m.window.onLeftButtonClicked();
-    QCOMPARE(m.window.currentState(), 4);
+    QCOMPARE(m.window.currentState(), Tonvik::Alarm);
     QVERIFY(m.key("_buttonAlarm")->icon().isNull());
 }
 
@@ -432,25 +440,25 @@ void TestTonvikStates::idleFallsBackToTheClock()
 {
     Machine m;
     m.window.setIdleInterval(200);
-    m.window.onChangeState(4);
-    QTRY_COMPARE_WITH_TIMEOUT(m.window.currentState(), 3, 10000);
-    QCOMPARE(m.pages[4]->hides, 1);  // left through the normal change
-    QTRY_COMPARE(m.shownPage(), 3);
+    m.window.onChangeState(Tonvik::Alarm);
+    QTRY_COMPARE_WITH_TIMEOUT(m.window.currentState(), Tonvik::Clock, 10000);
+    QCOMPARE(m.pages[Tonvik::Alarm]->hides, 1);  // left through the normal change
+    QTRY_COMPARE(m.shownPage(), Tonvik::Clock);
     QVERIFY(!m.window.idleTimer().isActive());
 }
 
 void TestTonvikStates::noIdleFallbackOnPlayerOrClock_data()
 {
-    QTest::addColumn<int>("id");
-    QTest::addRow("Player") << 0;
-    QTest::addRow("Clock") << 3;
+    QTest::addColumn<Tonvik::PageId>("id");
+    QTest::addRow("Player") << Tonvik::Player;
+    QTest::addRow("Clock") << Tonvik::Clock;
 }
 
 void TestTonvikStates::noIdleFallbackOnPlayerOrClock()
 {
-    QFETCH(int, id);
+    QFETCH(Tonvik::PageId, id);
     Machine m;
-    m.window.onChangeState(5);
+    m.window.onChangeState(Tonvik::Sender);
     QVERIFY(m.window.idleTimer().isActive());
     m.window.onChangeState(id);
     QVERIFY(!m.window.idleTimer().isActive());
@@ -463,7 +471,7 @@ void TestTonvikStates::inputRestartsTheIdleWait()
     Machine m;
     QVERIFY(QTest::qWaitForWindowExposed(&m.window));
     QCOMPARE(m.window.idleTimer().interval(), 60000);
-    m.window.onChangeState(6);
+    m.window.onChangeState(Tonvik::Songs);
 
     auto waitsAgainAfter = [&](const std::function<void()>& input) {
         if (!QTest::qWaitFor([&] { return m.window.idleTimer().remainingTime() < 59900; }, 10000))
@@ -472,7 +480,7 @@ void TestTonvikStates::inputRestartsTheIdleWait()
         input();
         return m.window.idleTimer().remainingTime() > before;
     };
-    QVERIFY(waitsAgainAfter([&] { QTest::mouseClick(m.pages[6], Qt::LeftButton); }));
+    QVERIFY(waitsAgainAfter([&] { QTest::mouseClick(m.pages[Tonvik::Songs], Qt::LeftButton); }));
     QVERIFY(waitsAgainAfter([&] { m.window.onLeftDeltaChanged(1); }));
     QVERIFY(waitsAgainAfter([&] { m.window.onLeftButtonClicked(); }));
     QVERIFY(waitsAgainAfter([&] { m.window.onRightDeltaChanged(1); }));

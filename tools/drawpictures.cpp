@@ -1,5 +1,6 @@
-// Draws the key and exit pictures of the resource bundle into resources/images.
-//   tonvik_drawpictures [OUTDIR [SHEET.png]]
+// Draws the key and exit pictures of the resource bundle into resources/images, and the
+// program's icon (the lit clock key at 256 pixels) into packaging/.
+//   tonvik_drawpictures [OUTDIR [SHEET.png]]      (with OUTDIR, the icon goes there too)
 // SHEET.png, when given, gets a contact sheet of every picture at 1:1 and 4:1 for a look.
 
 #include <QDir>
@@ -266,12 +267,14 @@ const QVector<QPair<const char*, Glyph>> Keys = {
     {"weekday", glyphWeekday},
 };
 
-QImage drawKey(const Look& look, const Glyph& glyph)
+// A key drawn at another size scales the vectors, not the pixels (the program's icon).
+QImage drawKey(const Look& look, const Glyph& glyph, int size = KeySize)
 {
-    QImage image(KeySize, KeySize, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(double(size) / KeySize, double(size) / KeySize);
     const QPointF centre(30, 30);
 
     QLinearGradient rim(0, 2, 0, 58);
@@ -372,6 +375,9 @@ int main(int argc, char** argv)
         }
     const QImage halt = drawHalt();
     ok = save(halt, out.filePath(QStringLiteral("tonvik.halt.png"))) && ok;
+    const QString iconPath = args.size() > 1 ? out.filePath(QStringLiteral("tonvik.png"))
+                                             : QStringLiteral(TONVIK_PACKAGING_DIR "/tonvik.png");
+    ok = save(drawKey(Looks[1], glyphClock, 256), iconPath) && ok;
     if (args.size() > 2)
         ok = save(contactSheet(drawn, halt), args.at(2)) && ok;
     return ok ? 0 : 1;

@@ -1,12 +1,20 @@
 #include "widgets/oxflipdigit.h"
 
+#include "widgets/oxturnedimage.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QTransform>
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace {
 int clamped(int n, int from, int to)
@@ -16,9 +24,9 @@ int clamped(int n, int from, int to)
 
 // The part of a digits pixmap that is not fully transparent, with a transparent margin, so that
 // smooth sampling along its edges reads what it reads in the whole pixmap.
-QRect inkRect(const QPixmap& pixmap)
+QRect inkRect(const QImage& picture)
 {
-    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     int left = image.width();
     int right = -1;
     int top = image.height();
@@ -39,24 +47,53 @@ QRect inkRect(const QPixmap& pixmap)
     return QRect(QPoint(left, top), QPoint(right, bottom)).adjusted(-2, -2, 2, 2).intersected(image.rect());
 }
 
-// Draws only the inked part of `pixmap`, placed as if the whole were drawn at `origin`, under a
-// painter transform that turns the card by `angle` about its horizontal centre line: under a
-// perspective transform every painted pixel costs, and the rest of the pixmap is transparent.
-// Turned, each painted row samples the pixmap once but spans about 1/cos(angle) of its rows, so
-// the transparent margin above and below the ink grows with the squeeze.
-void drawInk(QPainter& painter, const QPointF& origin, const QPixmap& pixmap, QRect ink, int angle)
+// The card text: two digits, a leading zero below 10.
+QString digitsText(int value)
 {
-    if (ink.isEmpty())
-        return;
-    const double squeeze = std::abs(std::cos(qDegreesToRadians(double(angle))));
-    if (squeeze < 0.05) {
-        ink.setTop(0);
-        ink.setBottom(pixmap.height() - 1);
-    } else {
-        const int extra = int(std::ceil(1.0 / squeeze));
-        ink = ink.adjusted(0, -extra, 0, extra).intersected(pixmap.rect());
+    QString text = QString::number(value);
+    if (text.size() == 1)
+        text.prepend(QLatin1Char('0'));
+    return text;
+}
+
+// One digit as it appears in its place of a pair, cut to its ink.
+struct DigitPicture
+{
+    QImage image;
+    QPoint at;
+};
+
+// The twenty pictures (ten digits, left and right place) of one face, size and font; a pair is
+// the sum of two of them. Shared by all digits that look alike, as the clock's three do.
+struct DigitPictures
+{
+    bool tabular = false;  // the pair splits at its middle: equal advances, no kerning, no overhang
+    std::array<DigitPicture, 20> pictures;
+    std::array<bool, 20> made{};
+};
+
+std::shared_ptr<DigitPictures> digitPictures(const QString& key, const QFont& font)
+{
+    static QHash<QString, std::shared_ptr<DigitPictures>> cache;
+    auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return found.value();
+    if (cache.size() >= 8)  // a few sizes and faces at most; a resize storm must not pile up
+        cache.clear();
+    auto pictures = std::make_shared<DigitPictures>();
+    const QFontMetricsF metrics(font);
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char('0'));
+    pictures->tabular = advance > 0;
+    for (int d = 0; d <= 9 && pictures->tabular; ++d) {
+        const QChar digit(QLatin1Char(char('0' + d)));
+        const QRectF box = metrics.boundingRect(digit);
+        pictures->tabular =
+            metrics.horizontalAdvance(digit) == advance && box.left() >= 0 && box.right() <= advance;
+        for (int e = 0; e <= 9 && pictures->tabular; ++e)
+            pictures->tabular = metrics.horizontalAdvance(digitsText(10 * d + e)) == 2 * advance;
     }
-    painter.drawPixmap(origin + ink.topLeft(), pixmap, QRectF(ink));
+    cache.insert(key, pictures);
+    return pictures;
 }
 }  // namespace
 
@@ -64,7 +101,8 @@ OxFlipDigit::OxFlipDigit(QWidget* parent) : QWidget(parent), _timeLine(600)
 {
     _timeLine.setFrameRange(0, 100);
     _timeLine.setEasingCurve(QEasingCurve::InOutQuad);
-    connect(&_timeLine, &QTimeLine::frameChanged, this, qOverload<>(&QWidget::update));
+    connect(&_timeLine, &QTimeLine::frameChanged, this, &OxFlipDigit::onFrameChanged);
+    connect(&_timeLine, &QTimeLine::finished, this, qOverload<>(&QWidget::update));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_NoSystemBackground);
 }
@@ -90,6 +128,11 @@ void OxFlipDigit::flipTo(int n)
     preparePixmap();
     _timeLine.stop();
     _timeLine.start();
+    if (_transition == Flip)
+        prepareFlip();
+    // The first frame changes the still ground too; later ones only their band.
+    _band = rect();
+    update();
 }
 
 void OxFlipDigit::onDialDeltaChanged(int delta)
@@ -107,6 +150,15 @@ void OxFlipDigit::resizeEvent(QResizeEvent*)
     update();
 }
 
+void OxFlipDigit::hideEvent(QHideEvent*)
+{
+    // Nobody sees the rest of a turn: the still card is what shows when it comes back.
+    if (_timeLine.state() == QTimeLine::Running) {
+        _timeLine.stop();
+        update();
+    }
+}
+
 void OxFlipDigit::preparePixmap()
 {
     // An empty widget has nothing to render; a font of pixel size 0 would only warn.
@@ -115,19 +167,70 @@ void OxFlipDigit::preparePixmap()
         _ink = QRect();
         return;
     }
-    _pixmap = QPixmap(size());
-    _pixmap.fill(Qt::transparent);
-    QPainter painter(&_pixmap);
-    painter.drawPixmap(0, 0, drawDigits(_value, rect()));
+    QFont font;
+    font.setFamily(_fontFamily);
+    font.setPixelSize(int(_pixmapScale * _fontScale * height()));
+    // Keyed by the face actually used, should the family be missing or registered late.
+    const QString key = QStringLiteral("%1/%2/%3x%4/%5")
+                            .arg(QFontInfo(font).family())
+                            .arg(font.pixelSize())
+                            .arg(width())
+                            .arg(height())
+                            .arg(_pixmapScale);
+    std::shared_ptr<DigitPictures> pictures = digitPictures(key, font);
+
+    QImage digits(size(), QImage::Format_ARGB32_Premultiplied);
+    digits.fill(Qt::transparent);
+    // A range set wider than two digits (or below zero) falls back to rendering the whole text.
+    if (!pictures->tabular || _value < 0 || _value > 99) {
+        QPainter painter(&digits);
+        painter.drawPixmap(0, 0, drawDigits(_value, rect()));
+        painter.end();
+        _ink = inkRect(digits);
+        _pixmap = QPixmap::fromImage(digits);
+        return;
+    }
+
+    // The pair rendered whole is the sum of its digits rendered apart, each in its place: the
+    // glyphs never reach the middle, and the smooth scale is a weighted sum of source pixels.
+    const QString text = digitsText(_value);
+    QPainter painter(&digits);
+    painter.setCompositionMode(QPainter::CompositionMode_Plus);
+    _ink = QRect();
+    for (int place = 0; place < 2; ++place) {
+        const int index = 10 * place + text.at(place).digitValue();
+        DigitPicture& picture = pictures->pictures[size_t(index)];
+        if (!pictures->made[size_t(index)]) {
+            QImage alone(size(), QImage::Format_ARGB32_Premultiplied);
+            alone.fill(Qt::transparent);
+            QPainter p(&alone);
+            p.drawPixmap(0, 0, renderDigits(text.at(place).digitValue(), place, rect()));
+            p.end();
+            const QRect ink = inkRect(alone);
+            picture.image = alone.copy(ink);
+            picture.at = ink.topLeft();
+            pictures->made[size_t(index)] = true;
+        }
+        if (picture.image.isNull())
+            continue;
+        painter.drawImage(picture.at, picture.image);
+        _ink |= QRect(picture.at, picture.image.size());
+    }
     painter.end();
-    _ink = inkRect(_pixmap);
+    _pixmap = QPixmap::fromImage(digits);
 }
 
 QPixmap OxFlipDigit::drawDigits(int value, const QRect& rect)
 {
-    QString text = QString::number(value);
-    if (text.size() == 1)
-        text.prepend(QLatin1Char('0'));
+    return renderDigits(value, -1, rect);
+}
+
+// place -1 draws the whole pair; 0 or 1 only its left or right digit, the other clipped away.
+QPixmap OxFlipDigit::renderDigits(int value, int place, const QRect& rect)
+{
+    const QString text = place < 0    ? digitsText(value)
+                         : place == 0 ? digitsText(10 * value)
+                                      : digitsText(value);
 
     QFont font;
     font.setFamily(_fontFamily);
@@ -148,6 +251,11 @@ QPixmap OxFlipDigit::drawDigits(int value, const QRect& rect)
     QPainter painter(&work);
     painter.setFont(font);
     painter.setPen(pen);
+    const int middle = work.width() / 2;
+    if (place == 0)
+        painter.setClipRect(0, 0, middle, work.height());
+    else if (place == 1)
+        painter.setClipRect(middle, 0, work.width() - middle, work.height());
     QRect textRect = work.rect();
     textRect.setTop(-100);  // glyphs sit a little above the centre, as on a real card
     painter.drawText(textRect, Qt::AlignCenter, text);
@@ -182,8 +290,9 @@ void OxFlipDigit::drawFrame(QPainter* painter, const QRect& r)
     painter->drawLine(x, m, x + w - 1, m);
 }
 
-void OxFlipDigit::paintEvent(QPaintEvent*)
+void OxFlipDigit::paintEvent(QPaintEvent* event)
 {
+    _paintRows = event->rect() & rect();
     // Every painter starts with the card on its black ground over the whole widget, which is
     // what filling with black and then drawing the frame would leave.
     if (_timeLine.state() == QTimeLine::Running) {
@@ -217,6 +326,165 @@ const QPixmap& OxFlipDigit::cardPixmap(bool antialiased)
     return card;
 }
 
+const QImage& OxFlipDigit::cardFace()
+{
+    if (_cardFace.size() != size() + QSize(2, 2)) {
+        _cardFace = QImage(size() + QSize(2, 2), QImage::Format_ARGB32_Premultiplied);
+        _cardFace.fill(Qt::transparent);
+        QPainter painter(&_cardFace);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(1, 1);
+        drawFrame(&painter, rect());
+    }
+    return _cardFace;
+}
+
+void OxFlipDigit::prepareFlip()
+{
+    if (_flipKeys[0] == _lastPixmap.cacheKey() && _flipKeys[1] == _pixmap.cacheKey() &&
+        _flipGround.size() == size())
+        return;
+    const auto face = [this](const QPixmap& digits) {
+        QImage card = cardFace().copy();
+        QPainter painter(&card);
+        painter.drawPixmap(1, 1, digits);
+        return card;
+    };
+    // The card that came in last time is the one that goes now.
+    if (_flipKeys[1] == _lastPixmap.cacheKey() && _face.size() == cardFace().size()) {
+        _lastFace = _face;
+        _lastFaceBreaks = std::move(_faceBreaks);
+    } else {
+        _lastFace = face(_lastPixmap);
+        _lastFaceBreaks = OxTurnedImage::breaksOf(_lastFace);
+    }
+    _face = face(_pixmap);
+    _faceBreaks = OxTurnedImage::breaksOf(_face);
+    _flipKeys[0] = _lastPixmap.cacheKey();
+    _flipKeys[1] = _pixmap.cacheKey();
+
+    // What the card shows around the turning flap: the new card, its lower half covered again
+    // by the old one. The card's own lines are the same for both: only the digits differ.
+    const int cy = height() / 2;
+    const QRect lower(QPoint(0, cy), QPoint(width() - 1, 2 * cy - 1));
+    QPixmap& split = _cardPixmaps[2];
+    if (split.size() != size()) {
+        split = cardPixmap(true);
+        split.detach();
+        QPainter painter(&split);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(lower);
+        drawFrame(&painter, rect());
+    }
+    _flipGround = QImage(size(), QImage::Format_RGB32);
+    QPainter painter(&_flipGround);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(0, 0, split);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setClipRegion(QRegion(rect()).subtracted(lower));
+    painter.drawPixmap(_ink.topLeft(), _pixmap, _ink);
+    painter.setClipRect(lower);
+    painter.drawPixmap(_lastInk.topLeft(), _lastPixmap, _lastInk);
+}
+
+QRect OxFlipDigit::turningBand() const
+{
+    const int f = _timeLine.currentFrame();
+    const QRect r = rect();
+    const QPointF centre(width() / 2, height() / 2);
+    if (_transition == Rotate) {
+        const bool old = f <= 50;
+        const int angle = old ? (-180 * f) / 100 : 180 - (180 * f) / 100;
+        const QImage none;
+        return OxTurnedImage(none, old ? _lastInk : _ink, -centre, centre, angle, OxTurnedImage::Aliased)
+            .bounds(r);
+    }
+    if (_transition == Flip) {
+        const int cy = height() / 2;
+        const QRect face(0, 0, width() + 2, height() + 2);
+        const QPointF origin = -centre - QPointF(1, 1);
+        const QImage none;
+        if (f <= 50) {
+            // The flap above the middle, and the odd last row that the old lower half leaves.
+            const QRect band = OxTurnedImage(none, face, origin, centre, (-180 * f) / 100).bounds(r);
+            const QRect upper = band & QRect(0, 0, width(), cy);
+            const QRect below = band & QRect(0, 2 * cy, width(), height() - 2 * cy);
+            return upper | below;
+        }
+        const QRect band = OxTurnedImage(none, face, origin, centre, 180 - (180 * f) / 100).bounds(r);
+        return band & QRect(0, cy, width(), cy);
+    }
+    return r;
+}
+
+void OxFlipDigit::onFrameChanged()
+{
+    // The still ground is the same in every frame of a turn: only what the flap covered before
+    // or covers now is painted again.
+    const QRect band = _timeLine.state() == QTimeLine::Running ? turningBand() : rect();
+    update(_band | band);
+    _band = band;
+}
+
+const OxFlipDigit::Digits& OxFlipDigit::rotateDigits(bool old)
+{
+    const QPixmap& pixmap = old ? _lastPixmap : _pixmap;
+    Digits& mine = _rotateDigits[old ? 0 : 1];
+    const Digits& other = _rotateDigits[old ? 1 : 0];
+    if (mine.key != pixmap.cacheKey()) {
+        if (other.key == pixmap.cacheKey()) {
+            mine = other;  // the digits that came in last time go now
+        } else {
+            mine.key = pixmap.cacheKey();
+            mine.image = pixmap.toImage();
+            mine.breaks = OxTurnedImage::breaksOf(mine.image);
+        }
+    }
+    return mine;
+}
+
+void OxFlipDigit::startFrame(const QImage& ground, const QRect& band)
+{
+    if (_frame.size() != ground.size() || _frame.format() != ground.format())
+        _frame = QImage(ground.size(), ground.format());
+    _ground = &ground;
+    _frameRows = QRect(0, band.top(), width(), band.height()) & _paintRows;
+    // Only the rows the turning picture covers: the rest shows the ground itself.
+    if (_frameRows.isEmpty())
+        return;
+    // Row by row: a copy of a few hundred bytes is a plain loop of vector moves everywhere.
+    const qsizetype line = ground.bytesPerLine();
+    uchar* to = _frame.bits();
+    const uchar* from = ground.constBits();
+    for (qsizetype at = line * _frameRows.top(); at < line * (_frameRows.bottom() + 1); at += line)
+        std::memcpy(to + at, from + at, size_t(line));
+}
+
+void OxFlipDigit::blendRows(const OxTurnedImage& turned, int top, int bottom)
+{
+    if (_frameRows.isEmpty())
+        return;
+    turned.blendOnto(_frame, std::max(top, _frameRows.top()), std::min(bottom, _frameRows.bottom() + 1));
+}
+
+void OxFlipDigit::showFrame()
+{
+    QPainter painter(this);
+    if (_frameRows.isEmpty()) {
+        painter.drawImage(_paintRows.topLeft(), *_ground, _paintRows);
+        return;
+    }
+    const QRect above(_paintRows.left(), _paintRows.top(), _paintRows.width(),
+                      _frameRows.top() - _paintRows.top());
+    const QRect below(QPoint(_paintRows.left(), _frameRows.bottom() + 1), _paintRows.bottomRight());
+    if (!above.isEmpty())
+        painter.drawImage(above.topLeft(), *_ground, above);
+    const QRect turning = _frameRows & _paintRows;
+    painter.drawImage(turning.topLeft(), _frame, turning);
+    if (!below.isEmpty())
+        painter.drawImage(below.topLeft(), *_ground, below);
+}
+
 void OxFlipDigit::paintStatic()
 {
     QPainter painter(this);
@@ -238,65 +506,41 @@ void OxFlipDigit::paintSlide()
 
 void OxFlipDigit::paintFlip()
 {
-    const QRect r = rect();
-    const int cx = width() / 2;
+    prepareFlip();
     const int cy = height() / 2;
-    const QRect lower(QPoint(0, cy), QPoint(width() - 1, 2 * cy - 1));
-    const QRect centred = r.translated(-cx, -cy);
+    const QPointF centre(width() / 2, cy);
+    const QPointF origin = -centre - QPointF(1, 1);  // the faces carry a rim of one pixel
     const int f = _timeLine.currentFrame();
-
-    QPainter painter(this);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(0, 0, cardPixmap(true));
-    painter.drawPixmap(0, 0, _pixmap);
-
-    QTransform transform;
-    transform.translate(cx, cy);
+    startFrame(_flipGround, turningBand());
     if (f <= 50) {
-        // The old card's upper half folds down towards the viewer. Of the lower half, the part
-        // that is painted over again below needs no folding card: all but the rounded corners.
-        const int angle = (-180 * f) / 100;
-        QRegion folding = QRegion(r).subtracted(lower);
-        const int cornerWidth = width() * 15 / 200 + 2;
-        const int cornerHeight = height() * 15 / 200 + 2;
-        folding += QRect(0, 2 * cy - cornerHeight, cornerWidth, cornerHeight);
-        folding += QRect(width() - cornerWidth, 2 * cy - cornerHeight, cornerWidth, cornerHeight);
-        painter.setClipRegion(folding);
-        transform.rotate(angle, Qt::XAxis);
-        painter.setTransform(transform);
-        drawFrame(&painter, centred);
-        drawInk(painter, QPointF(-cx, -cy), _lastPixmap, _lastInk, angle);
-        painter.resetTransform();
-        painter.setClipRect(lower);
-        drawFrame(&painter, r);
-        painter.drawPixmap(0, 0, _lastPixmap);
+        // The old card's upper half folds down towards the viewer. Its lower half turns away
+        // behind the old lower half, which covers it but for the odd last row of an odd height.
+        OxTurnedImage flap(_lastFace, _lastFace.rect(), origin, centre, (-180 * f) / 100);
+        flap.setBreaks(_lastFaceBreaks);
+        blendRows(flap, 0, cy);
+        blendRows(flap, 2 * cy, height());
     } else {
         // The new card's lower half unfolds over the old one.
-        const int angle = 180 - (180 * f) / 100;
-        painter.setClipRect(lower);
-        drawFrame(&painter, r);
-        painter.drawPixmap(0, 0, _lastPixmap);
-        transform.rotate(angle, Qt::XAxis);
-        painter.setTransform(transform);
-        drawFrame(&painter, centred);
-        drawInk(painter, QPointF(-cx, -cy), _pixmap, _ink, angle);
+        OxTurnedImage flap(_face, _face.rect(), origin, centre, 180 - (180 * f) / 100);
+        flap.setBreaks(_faceBreaks);
+        blendRows(flap, cy, 2 * cy);
     }
+    showFrame();
 }
 
 void OxFlipDigit::paintRotate()
 {
-    const QRect r = rect();
     const int f = _timeLine.currentFrame();
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, cardPixmap(false));
-    painter.setClipRect(r);
     const bool old = f <= 50;
     const int angle = old ? (-180 * f) / 100 : 180 - (180 * f) / 100;
-    QTransform transform;
-    transform.translate(width() / 2, height() / 2);
-    transform.rotate(angle, Qt::XAxis);
-    painter.setTransform(transform);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    drawInk(painter, QPointF(-width() / 2, -height() / 2), old ? _lastPixmap : _pixmap, old ? _lastInk : _ink,
-            angle);
+    const QPointF centre(width() / 2, height() / 2);
+    const Digits& digits = rotateDigits(old);
+    if (_rotateGround.size() != size())
+        _rotateGround = cardPixmap(false).toImage().convertToFormat(QImage::Format_RGB32);
+    OxTurnedImage turned(digits.image, old ? _lastInk : _ink, -centre, centre, angle, OxTurnedImage::Aliased);
+    turned.setBreaks(digits.breaks);
+    const QRect band = turned.bounds(rect());
+    startFrame(_rotateGround, band);
+    blendRows(turned, band.top(), band.bottom() + 1);
+    showFrame();
 }

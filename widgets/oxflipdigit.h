@@ -1,10 +1,14 @@
 #pragma once
 
 #include "framework/oxdialwidget.h"
+#include "widgets/oxturnedimage.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QTimeLine>
 #include <QWidget>
+
+#include <vector>
 
 class QPainter;
 
@@ -41,6 +45,7 @@ public slots:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     void drawFrame(QPainter* painter, const QRect& r);
     QPixmap drawDigits(int value, const QRect& rect);
@@ -62,7 +67,46 @@ protected:
 private:
     // The card frame on a black ground, aliased [0] and antialiased [1], drawn once per size.
     const QPixmap& cardPixmap(bool antialiased);
-    QPixmap _cardPixmaps[2];
+    // A digit pair, or one digit of it in its place (0 left, 1 right), rendered as drawDigits does.
+    QPixmap renderDigits(int value, int place, const QRect& rect);
+    // The antialiased card frame alone, with a transparent rim of one pixel, drawn once per size.
+    const QImage& cardFace();
+    // The pictures a flip turns and the still part under them, made once per change of value.
+    void prepareFlip();
+    // The rows the current frame of a turning transition paints over its still ground.
+    QRect turningBand() const;
+    void onFrameChanged();
+    // A frame is put together in _frame over the rows of band the paint event asks for; the
+    // rest of what it asks for is the still ground, shown as it is.
+    void startFrame(const QImage& ground, const QRect& band);
+    void blendRows(const OxTurnedImage& turned, int top, int bottom);
+    void showFrame();
+
+    QPixmap _cardPixmaps[3];  // [2]: antialiased, its lower half drawn a second time, as a flip does
+    QImage _cardFace;
     QRect _ink;  // inked part of _pixmap
     QRect _lastInk;
+
+    // Turning transitions: the cards with their digits, rimmed like cardFace(), the still ground
+    // (the new upper half over the old lower half) and the frame being put together.
+    QImage _lastFace;
+    QImage _face;
+    OxTurnedImage::Breaks _lastFaceBreaks;
+    OxTurnedImage::Breaks _faceBreaks;
+    QImage _flipGround;
+    qint64 _flipKeys[2] = {0, 0};  // the digit pixmaps the flip pictures were made from
+    QImage _rotateGround;          // the still card of Rotate, in the frame's format
+    struct Digits
+    {
+        qint64 key = 0;  // cacheKey() of the digit pixmap
+        QImage image;
+        OxTurnedImage::Breaks breaks;
+    };
+    Digits _rotateDigits[2];  // _lastPixmap and _pixmap as Rotate samples them
+    const Digits& rotateDigits(bool old);
+    QImage _frame;
+    const QImage* _ground = nullptr;
+    QRect _paintRows;  // of the paint event being served
+    QRect _frameRows;  // of them, the ones put together in _frame
+    QRect _band;       // painted by the last frame
 };

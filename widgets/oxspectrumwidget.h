@@ -20,7 +20,18 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Blocks lit in bar j for the current values and geometry.
+    int litBlocks(int j) const;
+    int barWidth() const;
+    // Counts the lit blocks of every bar afresh if the layout changed since; true if it did.
+    bool countBars();
+    // Schedules a repaint of the bars whose number of lit blocks changed, and only of them.
+    void updateChangedBars();
+
     OxValVec _values;
+    QVector<int> _lit;          // blocks lit per bar when last scheduled
+    QVector<int> _litGeometry;  // the geometry _lit was counted for
 };

@@ -26,6 +26,17 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // The bars shown for a value and the geometry they are laid out in.
+    struct Layout
+    {
+        int barWidth = 0;
+        int first = 0;  // left edge of the first bar
+        int bars = 0;   // bars drawn for the value
+    };
+    Layout layout(int value) const;
+    // Repaints the bars that appear or disappear since the value was `from`.
+    void updateBars(int from);
+
     int _margin = 2;
     bool _mousePressed = false;
 };

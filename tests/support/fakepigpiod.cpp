@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,28 +30,76 @@ bool sendAll(int fd, const void* data, size_t size)
 }
 }  // namespace
 
-FakePigpiod::FakePigpiod()
+FakePigpiod::FakePigpiod(bool listenNow)
 {
     if (::pipe2(_wakeFds, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
+    if (!openListener())
+        return;
+    if (listenNow) {
+        if (::listen(_listenFd, 8) != 0) {
+            ::close(_listenFd);
+            _listenFd = -1;
+            return;
+        }
+        _listening = true;
+    }
+    _thread = std::thread(&FakePigpiod::run, this);
+}
+
+// Binds the port (the system's choice the first time, the same one again after closeAll).
+bool FakePigpiod::openListener()
+{
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return;
+        return false;
     const int yes = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(_port);
     socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0 ||
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         ::close(fd);
-        return;
+        return false;
     }
     _listenFd = fd;
     _port = ntohs(address.sin_port);
-    _thread = std::thread(&FakePigpiod::run, this);
+    return true;
+}
+
+bool FakePigpiod::isListening() const
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    return _listening;
+}
+
+bool FakePigpiod::startListening()
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    if (_listening || !_thread.joinable())
+        return _listening;
+    if (_listenFd < 0 && !openListener())
+        return false;
+    if (::listen(_listenFd, 8) != 0)
+        return false;
+    _listening = true;
+    wake();
+    return true;
+}
+
+void FakePigpiod::setAnswering(bool answering)
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    _answering = answering;
+}
+
+void FakePigpiod::setAnswerDelay(int milliseconds)
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    _answerDelay = milliseconds;
 }
 
 FakePigpiod::~FakePigpiod()
@@ -129,6 +178,32 @@ void FakePigpiod::pressAndRelease(unsigned line)
 {
     setLevel(line, 0);
     setLevel(line, 1);
+}
+
+void FakePigpiod::restDials()
+{
+    for (const OxDialWiring::Lines& dial : {OxDialWiring::Left, OxDialWiring::Right}) {
+        for (unsigned line : {dial.a, dial.b, dial.button})
+            setLevel(line, 1);
+    }
+}
+
+QStringList FakePigpiod::dialSetup(const OxDialWiring::Lines& dial, int steady)
+{
+    QStringList commands;
+    for (const char* command : {"MODES %1 0", "PUD %1 2"}) {
+        for (unsigned line : {dial.a, dial.b, dial.button})
+            commands << QString::fromLatin1(command).arg(line);
+    }
+    return commands + glitchFilter(dial, steady);
+}
+
+QStringList FakePigpiod::glitchFilter(const OxDialWiring::Lines& dial, int steady)
+{
+    QStringList commands;
+    for (unsigned line : {dial.a, dial.b, dial.button})
+        commands << QStringLiteral("FG %1 %2").arg(line).arg(steady);
+    return commands;
 }
 
 QStringList FakePigpiod::lineCommands() const
@@ -214,6 +289,8 @@ void FakePigpiod::closeAll()
 // Caller holds _lock. A report carries the whole level word, as the daemon's do.
 void FakePigpiod::sendReport(uint16_t flags, uint32_t changedBits)
 {
+    if (!_answering)
+        return;
     _tick += 1000;
     for (Connection& connection : _connections) {
         if (!connection.notifyOpen || !(connection.mask & changedBits))
@@ -253,11 +330,12 @@ void FakePigpiod::run()
                 if (_listenFd >= 0)
                     ::close(_listenFd);
                 _listenFd = -1;
+                _listening = false;
                 _closeRequested = false;
                 _changed.notify_all();
             }
             fds.push_back({_wakeFds[0], POLLIN, 0});
-            if (_listenFd >= 0)
+            if (_listening)
                 fds.push_back({_listenFd, POLLIN, 0});
             for (const Connection& connection : _connections)
                 fds.push_back({connection.fd, POLLIN, 0});
@@ -273,25 +351,37 @@ void FakePigpiod::run()
             }
             continue;  // the connection list may have changed
         }
-        std::lock_guard<std::mutex> guard(_lock);
-        for (const pollfd& entry : fds) {
-            if (!entry.revents)
-                continue;
-            if (entry.fd == _listenFd) {
-                acceptOne();
-                continue;
-            }
-            for (auto it = _connections.begin(); it != _connections.end(); ++it) {
-                if (it->fd != entry.fd)
+        std::vector<Reply> replies;
+        int delay = 0;
+        {
+            std::lock_guard<std::mutex> guard(_lock);
+            for (const pollfd& entry : fds) {
+                if (!entry.revents)
                     continue;
-                if (!readFrom(*it)) {
-                    ::close(it->fd);
-                    _connections.erase(it);
+                if (_listening && entry.fd == _listenFd) {
+                    acceptOne();
+                    continue;
                 }
-                break;
+                for (auto it = _connections.begin(); it != _connections.end(); ++it) {
+                    if (it->fd != entry.fd)
+                        continue;
+                    if (!readFrom(*it, replies)) {
+                        ::close(it->fd);
+                        _connections.erase(it);
+                    }
+                    break;
+                }
             }
+            delay = _answerDelay;
+            _changed.notify_all();
         }
-        _changed.notify_all();
+        // Answers go out from this thread alone, which is also the only one that closes sockets,
+        // so a slow answer holds no lock that the test's thread needs.
+        for (const Reply& reply : replies) {
+            if (delay > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            sendAll(reply.fd, reply.words, sizeof reply.words);
+        }
     }
 }
 
@@ -311,7 +401,7 @@ void FakePigpiod::acceptOne()
 
 // Caller holds _lock. Commands are 16 bytes; the answer repeats them with the result in place of
 // the fourth word. Extension bytes (p3 of them) are read and dropped.
-bool FakePigpiod::readFrom(Connection& connection)
+bool FakePigpiod::readFrom(Connection& connection, std::vector<Reply>& replies)
 {
     char buffer[4096];
     const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, 0);
@@ -331,11 +421,12 @@ bool FakePigpiod::readFrom(Connection& connection)
         connection.pending.remove(0, 16 + int(request.p3));
         request.connection = connection.index;
         _requests.append(request);
+        if (!_answering)
+            continue;
         const int32_t result = answer(connection, request);
-        uint32_t reply[4] = {request.cmd, request.p1, request.p2, 0};
-        std::memcpy(&reply[3], &result, 4);
-        if (!sendAll(connection.fd, reply, sizeof reply))
-            return false;
+        Reply reply{connection.fd, {request.cmd, request.p1, request.p2, 0}};
+        std::memcpy(&reply.words[3], &result, 4);
+        replies.push_back(reply);
     }
     return true;
 }

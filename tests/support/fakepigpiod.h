@@ -4,7 +4,10 @@
 // its own, with plain sockets: the client library's calls block the calling (GUI) thread until
 // they are answered, so a fake served by that thread's event loop would deadlock. It records every
 // command, keeps the level word of GPIO 0-31, and sends level and watchdog reports to the
-// notification connections whose NB mask covers the line.
+// notification connections whose NB mask covers the line. It can misbehave as a real one may:
+// start late, never answer, freeze after answering, answer slowly, or die.
+
+#include "dial/oxdialwiring.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -43,12 +46,21 @@ public:
         int connection = -1;  // accept order, from 0
     };
 
-    FakePigpiod();  // listens at once, on a port the system chooses
+    // Takes a port the system chooses; listens at once, or (listenNow false) refuses connections
+    // on it until startListening(), as a daemon that starts after the program.
+    explicit FakePigpiod(bool listenNow = true);
     ~FakePigpiod();
     FakePigpiod(const FakePigpiod&) = delete;
     FakePigpiod& operator=(const FakePigpiod&) = delete;
 
-    bool isListening() const { return _listenFd >= 0; }
+    bool isListening() const;
+    // Listens on the port, also after closeAll() (the daemon started again).
+    bool startListening();
+    // false: commands are still read and recorded but never answered, and no report is sent, as a
+    // daemon that hangs. Set before a connection, the daemon never answers at all.
+    void setAnswering(bool answering);
+    // Each answer waits this long, as an overloaded daemon's.
+    void setAnswerDelay(int milliseconds);
     quint16 port() const { return _port; }
     // Points the client library at this daemon (PIGPIO_ADDR, PIGPIO_PORT); call before its first use.
     void exportAddress() const;
@@ -73,6 +85,16 @@ public:
     void detent(unsigned a, unsigned b, int direction);
     // A press and release of a push button on the line (pulled up: pressed reads 0).
     void pressAndRelease(unsigned line);
+    // The same for one of the dials as they are wired.
+    void detent(const OxDialWiring::Lines& dial, int direction) { detent(dial.a, dial.b, direction); }
+    void pressAndRelease(const OxDialWiring::Lines& dial) { pressAndRelease(dial.button); }
+    // Both dials at rest: open contacts and released buttons read high.
+    void restDials();
+    // The line commands (as lineCommands() gives them) with which the client sets up one dial:
+    // inputs, pull-ups, then the glitch filter of `steady` microseconds.
+    static QStringList dialSetup(const OxDialWiring::Lines& dial, int steady = 1000);
+    // The glitch filter commands alone, as a change of the filter or a dial going sends them.
+    static QStringList glitchFilter(const OxDialWiring::Lines& dial, int steady);
     // A watchdog report for the line (the client calls its callbacks with level 2).
     void sendWatchdog(unsigned gpio);
     // The daemon going away: closes every connection and the listening socket.
@@ -91,7 +113,13 @@ private:
 
     void run();
     void acceptOne();
-    bool readFrom(Connection& connection);  // false: peer closed
+    struct Reply
+    {
+        int fd;
+        uint32_t words[4];
+    };
+    bool readFrom(Connection& connection, std::vector<Reply>& replies);  // false: peer closed
+    bool openListener();
     int32_t answer(Connection& connection, const Request& request);
     void sendReport(uint16_t flags, uint32_t changedBits);
     void wake();
@@ -104,6 +132,9 @@ private:
     quint16 _port = 0;
     bool _stop = false;
     bool _closeRequested = false;
+    bool _listening = false;
+    bool _answering = true;
+    int _answerDelay = 0;
     std::vector<Connection> _connections;
     QVector<Request> _requests;
     int _accepted = 0;

@@ -8,6 +8,15 @@ constexpr int TickMilliseconds = 50;
 // What a station sends at once on connecting (Icecast's default burst is 64 KiB), so that the
 // player's buffer is full before its first pass and playback starts at once.
 constexpr int BurstBytes = 65536;
+
+// One ICY metadata block: a length byte in units of 16, then the text padded with zeros.
+QByteArray metadataBlock(const QString& title)
+{
+    QByteArray text = "StreamTitle='" + title.toUtf8() + "';";
+    const int units = int((text.size() + 15) / 16);
+    text.append(QByteArray(units * 16 - text.size(), '\0'));
+    return char(units) + text;
+}
 }  // namespace
 
 HttpStreamServer::HttpStreamServer(QByteArray mp3, int bytesPerSecond)
@@ -33,6 +42,24 @@ QUrl HttpStreamServer::url(const QString& path) const
     return QUrl(QString("http://127.0.0.1:%1%2").arg(_server.serverPort()).arg(path));
 }
 
+void HttpStreamServer::setStalled(bool stalled)
+{
+    if (stalled == _stalled)
+        return;
+    _stalled = stalled;
+    if (stalled)
+        return;
+    // Back on the air: what was due during the stall is not sent in one burst.
+    for (Client& client : _clients) {
+        client.dueAtStart = client.offset;
+        client.since.start();
+    }
+    const QList<QTcpSocket*> waiting = _waiting;
+    _waiting.clear();
+    for (QTcpSocket* socket : waiting)
+        answer(socket);
+}
+
 void HttpStreamServer::dropConnections()
 {
     const QList<Client> clients = _clients;
@@ -41,6 +68,13 @@ void HttpStreamServer::dropConnections()
         client.socket->disconnect(this);
         client.socket->abort();
         client.socket->deleteLater();
+    }
+    const QList<QTcpSocket*> waiting = _waiting;
+    _waiting.clear();
+    for (QTcpSocket* socket : waiting) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
     }
     _ticker.stop();
 }
@@ -53,6 +87,7 @@ void HttpStreamServer::onNewConnection()
             for (int i = 0; i < _clients.size(); ++i)
                 if (_clients.at(i).socket == socket)
                     _clients.removeAt(i);
+            _waiting.removeAll(socket);
             socket->deleteLater();
         });
     }
@@ -70,16 +105,41 @@ void HttpStreamServer::onReadyRead(QTcpSocket* socket)
         return;
     socket->setProperty("answered", true);
     ++_requests;
+    const bool metadata = request.toLower().contains("\r\nicy-metadata: 1");
+    socket->setProperty("metadata", metadata);
+    if (metadata)
+        ++_metadataRequests;
+    if (_stalled) {
+        _waiting.append(socket);
+        return;
+    }
+    answer(socket);
+}
+
+void HttpStreamServer::answer(QTcpSocket* socket)
+{
     if (_notFound) {
         socket->write(
             "HTTP/1.0 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n\r\nNot Found");
         socket->disconnectFromHost();
         return;
     }
-    socket->write("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name: Tonvik Test Radio\r\n"
-                  "Cache-Control: no-cache\r\n\r\n");
-    Client client{socket, 0, {}};
+    const bool metadata = socket->property("metadata").toBool();
+    QByteArray header = "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name: Tonvik Test Radio\r\n"
+                        "Cache-Control: no-cache\r\n";
+    if (metadata)
+        header += "icy-metaint: " + QByteArray::number(MetaInterval) + "\r\n";
+    socket->write(header + "\r\n");
+    if (_closeAtOnce) {
+        socket->disconnectFromHost();
+        return;
+    }
+    Client client;
+    client.socket = socket;
+    client.dueAtStart = BurstBytes;
     client.since.start();
+    client.metadata = metadata;
+    client.toNextBlock = MetaInterval;
     _clients.append(client);
     send(socket);
     _ticker.start();
@@ -96,17 +156,34 @@ void HttpStreamServer::onTick()
 // dry and buffer again and again.
 void HttpStreamServer::send(QTcpSocket* socket)
 {
+    if (_stalled)
+        return;
     for (Client& client : _clients) {
         if (client.socket != socket || _mp3.isEmpty())
             continue;
-        const qint64 due = BurstBytes + qint64(_bytesPerSecond) * client.since.elapsed() / 1000;
+        const qint64 due = client.dueAtStart + qint64(_bytesPerSecond) * client.since.elapsed() / 1000;
         qint64 bytes = due - client.offset;
         while (bytes > 0) {
             const qint64 at = client.offset % _mp3.size();
-            const qint64 chunk = std::min(bytes, qint64(_mp3.size()) - at);
+            qint64 chunk = std::min(bytes, qint64(_mp3.size()) - at);
+            if (client.metadata)
+                chunk = std::min(chunk, qint64(client.toNextBlock));
             socket->write(_mp3.constData() + at, chunk);
             client.offset += chunk;
             bytes -= chunk;
+            if (!client.metadata)
+                continue;
+            client.toNextBlock -= int(chunk);
+            if (client.toNextBlock == 0) {
+                // A block only when the title changed; otherwise the one zero byte of "no news".
+                if (client.sentTitle != _title) {
+                    socket->write(metadataBlock(_title));
+                    client.sentTitle = _title;
+                } else {
+                    socket->write(QByteArray(1, '\0'));
+                }
+                client.toNextBlock = MetaInterval;
+            }
         }
     }
 }

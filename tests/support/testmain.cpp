@@ -35,4 +35,26 @@ QString homePath()
     return prepareEnvironment().path();
 }
 
+QDateTime localTime(const QString& text)
+{
+    for (const char* format : {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm"}) {
+        const QDateTime time = QDateTime::fromString(text, QLatin1String(format));
+        if (time.isValid())
+            return time;
+    }
+    qFatal("a test gives a time that it cannot read: \"%s\"", qPrintable(text));
+}
+
+void saveImageIfAsked(const QImage& image, const QString& name)
+{
+    if (!qEnvironmentVariableIsSet("TONVIK_KEEP_IMAGES"))
+        return;
+    prepareEnvironment().setAutoRemove(false);
+    const QString path = homePath() + QLatin1Char('/') + name;
+    if (image.save(path))
+        qInfo().noquote() << "picture kept:" << path;
+    else
+        qWarning().noquote() << "picture not saved:" << path;
+}
+
 }  // namespace TonvikTest

@@ -1,0 +1,116 @@
+// Process start to the first frame of the window: the radio against the smallest Qt Widgets
+// program showing one 800 x 440 window, both started afresh in each iteration of the same run,
+// on the offscreen platform, with a home of their own and no dial daemon (a desktop's start).
+
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+long long nowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+// Runs the probe once; returns its start-to-first-frame time in nanoseconds, or -1.
+long long startOnce(const char* program)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string start = std::to_string(nowNs());
+    char* argv[] = {const_cast<char*>(program), const_cast<char*>(start.c_str()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[64];
+    ssize_t got = 0;
+    while (spawned == 0 && (got = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(got));
+    close(out[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::atoll(text.c_str());
+}
+
+std::vector<double>& samples(int which)
+{
+    static std::vector<double> lists[2];
+    return lists[which];
+}
+
+void startUp(benchmark::State& state, int which, const char* program)
+{
+    for (auto _ : state) {
+        const long long ns = startOnce(program);
+        if (ns <= 0) {
+            state.SkipWithError("the probe did not show its window");
+            return;
+        }
+        state.SetIterationTime(ns / 1e9);
+        samples(which).push_back(ns / 1e6);
+    }
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+// Alternated, so both feel the same machine load.
+BENCHMARK_CAPTURE(startUp, minimalWindow, 0, TONVIK_STARTUP_MINIMAL)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(startUp, tonvik, 1, TONVIK_STARTUP_TONVIK)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A port where no daemon listens: the dials fall back to the on-screen ones.
+    qputenv("PIGPIO_ADDR", "127.0.0.1");
+    qputenv("PIGPIO_PORT", "1");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const double minimal = median(samples(0));
+    const double tonvik = median(samples(1));
+    if (minimal > 0 && tonvik > 0)
+        std::printf("First frame, medians: minimal window %.1f ms, Tonvik %.1f ms, ratio %.2f\n", minimal,
+                    tonvik, tonvik / minimal);
+    return 0;
+}

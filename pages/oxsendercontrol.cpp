@@ -1,0 +1,76 @@
+#include "pages/oxsendercontrol.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTextStream>
+
+namespace {
+const QString BuiltInStationList = QStringLiteral(":/data/tonvik.senderlist.csv");
+
+// Writes the built-in list into the file, with LF line ends. Nothing is written when the list
+// cannot be read: the user's file never receives an error text.
+void seedStationFile(const QString& path)
+{
+    QFile builtIn(BuiltInStationList);
+    if (!builtIn.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    const QByteArray text = builtIn.readAll();
+    if (text.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write(text);  // the bundle's list is UTF-8 already
+    file.close();
+}
+
+// The file's text, read as UTF-8 whatever the locale: the encoding it is written in.
+QString readStationFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    return stream.readAll();
+}
+}  // namespace
+
+OxSenderControl::OxSenderControl(QWidget* parent, QSettings* settings) : OxListControl(parent, settings)
+{
+    setHeaderText(QStringLiteral("Sender"));
+}
+
+QList<OxUrl> OxSenderControl::parseStations(const QString& text)
+{
+    QList<OxUrl> stations;
+    const QChar semicolon = QLatin1Char(';');
+    int start = 0;
+    while (start < text.size()) {
+        int end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        int lineEnd = end;
+        if (lineEnd > start && text.at(lineEnd - 1) == QLatin1Char('\r'))
+            --lineEnd;
+        const QStringRef line = text.midRef(start, lineEnd - start);
+        const int first = line.indexOf(semicolon);
+        if (first >= 0 && line.indexOf(semicolon, first + 1) < 0)
+            stations.append(OxUrl(line.left(first).toString(), line.mid(first + 1).toString()));
+        start = end + 1;
+    }
+    return stations;
+}
+
+void OxSenderControl::onShow()
+{
+    contentView()->clear();
+    const QString path = settings()->value(QStringLiteral("SenderFile")).toString();
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    if (!info.exists() || info.size() == 0)
+        seedStationFile(path);
+    showEntries(parseStations(readStationFile(path)));
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/oxurl.h"
+#include "framework/oxlistcontrol.h"
+
+#include <QList>
+
+// The station list: the stations of the file named by "SenderFile", seeded from the built-in
+// list when the file is missing or empty.
+class OxSenderControl : public OxListControl
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(OxSenderControl)
+
+public:
+    OxSenderControl(QWidget* parent, QSettings* settings);
+
+    // The stations of a station list text: lines ended by LF or CR LF; a line is a station when
+    // it splits at ';' into exactly two fields (name, url), taken untrimmed.
+    static QList<OxUrl> parseStations(const QString& text);
+
+public slots:
+    void onShow() override;
+};

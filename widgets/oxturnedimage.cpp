@@ -1,0 +1,381 @@
+#include "widgets/oxturnedimage.h"
+
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+// QTransform's distance from the eye to the plane for its perspective rotations.
+constexpr double InverseEyeDistance = 1.0 / 1024.0;
+
+// a and b mixed as (256 - t) : t, each premultiplied channel apart.
+inline quint32 mix(quint32 a, quint32 b, quint32 t)
+{
+    const quint32 it = 256 - t;
+    const quint32 rb = (((a & 0xff00ff) * it + (b & 0xff00ff) * t) >> 8) & 0xff00ff;
+    const quint32 ag = (((a >> 8) & 0xff00ff) * it + ((b >> 8) & 0xff00ff) * t) & 0xff00ff00;
+    return rb | ag;
+}
+
+// x times a / 255, each channel apart, rounded as QPainter's source-over rounds it.
+inline quint32 byteMul(quint32 x, quint32 a)
+{
+    quint32 t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    quint32 u = ((x >> 8) & 0xff00ff) * a;
+    u = (u + ((u >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return t | u;
+}
+
+// The pixel p over the pixel under it, as QPainter's source-over puts it.
+inline quint32 over(quint32 p, quint32 under)
+{
+    const quint32 alpha = p >> 24;
+    return alpha == 255 ? p : alpha == 0 ? under : p + byteMul(under, 255 - alpha);
+}
+
+// Four pixels side by side (SSE2 on x86-64, NEON on ARM), and their channels as 16-bit lanes:
+// blue and green in the first of each pixel's two, red and alpha in the second.
+using Lanes = quint32 __attribute__((vector_size(16)));
+using Channels = quint16 __attribute__((vector_size(16)));
+
+inline Lanes load4(const quint32* p)
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store4(quint32* p, Lanes v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// mix() of four pixels at once, t in both lanes of each pixel: the products stay below 2^16.
+inline Lanes mix4(Lanes a, Lanes b, Channels t)
+{
+    const Channels a16 = Channels(a);
+    const Channels b16 = Channels(b);
+    const Channels it = 256 - t;
+    const Channels low = ((a16 & 0xff) * it + (b16 & 0xff) * t) >> 8;
+    const Channels high = ((a16 >> 8) * it + (b16 >> 8) * t) >> 8;
+    return Lanes(low | (high << 8));
+}
+
+// over() of four pixels at once.
+inline Lanes over4(Lanes p, Lanes under)
+{
+    const Lanes alpha = p >> 24;
+    const Lanes ia = 255 - alpha;
+    const Channels a = Channels(ia | (ia << 16));
+    const Channels x = Channels(under);
+    Channels low = (x & 0xff) * a;
+    low = (low + (low >> 8) + 0x80) >> 8;
+    Channels high = (x >> 8) * a;
+    high = (high + (high >> 8) + 0x80) >> 8;
+    const Lanes blended = p + Lanes(low | (high << 8));
+    return alpha == 0 ? under : blended;
+}
+
+// n target pixels covered by p: stored four at a time where it is opaque, as the card mostly is.
+void fill(quint32* out, int n, quint32 p)
+{
+    const quint32 alpha = p >> 24;
+    if (alpha == 0 || n <= 0)
+        return;
+    if (alpha != 255) {
+        for (int k = 0; k < n; ++k)
+            out[k] = p + byteMul(out[k], 255 - alpha);
+        return;
+    }
+    const Lanes four = {p, p, p, p};
+    if (n < 4) {
+        for (int k = 0; k < n; ++k)
+            out[k] = p;
+        return;
+    }
+    // The last four stored where they end, over some already stored: no loop for the rest.
+    for (int k = 0; k + 4 < n; k += 4)
+        std::memcpy(out + k, &four, sizeof four);
+    std::memcpy(out + n - 4, &four, sizeof four);
+}
+}  // namespace
+
+OxTurnedImage::OxTurnedImage(const QImage& source, const QRect& inked, QPointF origin, QPointF centre,
+                             double degrees, Edges edges)
+    : _source(source), _inked(source.isNull() ? inked : inked.intersected(source.rect())), _origin(origin),
+      _centre(centre), _edges(edges)
+{
+    // The exact values QTransform takes at the quarter turns, so that edge-on is edge-on.
+    if (degrees == 90.0 || degrees == -270.0) {
+        _sin = 1.0;
+        _cos = 0.0;
+    } else if (degrees == 270.0 || degrees == -90.0) {
+        _sin = -1.0;
+        _cos = 0.0;
+    } else if (degrees == 180.0) {
+        _sin = 0.0;
+        _cos = -1.0;
+    } else {
+        _sin = std::sin(qDegreesToRadians(degrees));
+        _cos = std::cos(qDegreesToRadians(degrees));
+    }
+}
+
+OxTurnedImage::Breaks OxTurnedImage::breaksOf(const QImage& source)
+{
+    const int width = source.width();
+    const int height = std::max(source.height(), 0);
+    // The columns where each row changes. Most of a row repeats its left neighbour: four pixels
+    // are compared with their neighbours at once.
+    std::vector<quint16> changes;
+    std::vector<quint32> rowStart(size_t(height) + 1, 0u);
+    for (int y = 0; y < height; ++y) {
+        rowStart[size_t(y)] = quint32(changes.size());
+        const auto* line = reinterpret_cast<const quint32*>(source.constScanLine(y));
+        for (int x = 0; x + 1 < width;) {
+            if (x + 5 <= width) {
+                quint64 here[2];
+                quint64 right[2];
+                std::memcpy(here, line + x, sizeof here);
+                std::memcpy(right, line + x + 1, sizeof right);
+                if (((here[0] ^ right[0]) | (here[1] ^ right[1])) == 0) {
+                    x += 4;
+                    continue;
+                }
+            }
+            if (line[x] != line[x + 1])
+                changes.push_back(quint16(x));
+            ++x;
+        }
+    }
+    rowStart[size_t(height)] = quint32(changes.size());
+
+    // Those of each pair of rows merged, and gathered into stretches.
+    Breaks breaks;
+    breaks.pairStart.reserve(size_t(height) + 2);
+    for (int y = -1; y < height; ++y) {
+        breaks.pairStart.push_back(quint32(breaks.columns.size()));
+        const quint16* upper = changes.data() + (y >= 0 ? rowStart[size_t(y)] : 0);
+        const quint16* upperEnd = changes.data() + (y >= 0 ? rowStart[size_t(y) + 1] : 0);
+        const quint16* lower = changes.data() + (y + 1 < height ? rowStart[size_t(y) + 1] : 0);
+        const quint16* lowerEnd = changes.data() + (y + 1 < height ? rowStart[size_t(y) + 2] : 0);
+        int first = -1;
+        int last = -1;
+        while (upper != upperEnd || lower != lowerEnd) {
+            int column;
+            if (lower == lowerEnd || (upper != upperEnd && *upper <= *lower))
+                column = *upper++;
+            else
+                column = *lower++;
+            if (first >= 0 && column <= last + Near) {
+                last = std::max(last, column);
+                continue;
+            }
+            if (first >= 0) {
+                breaks.columns.push_back(quint16(first));
+                breaks.columns.push_back(quint16(last));
+            }
+            first = last = column;
+        }
+        if (first >= 0) {
+            breaks.columns.push_back(quint16(first));
+            breaks.columns.push_back(quint16(last));
+        }
+        // Beyond every column: the walk needs no end test.
+        breaks.columns.push_back(0xffff);
+        breaks.columns.push_back(0xffff);
+    }
+    breaks.pairStart.push_back(quint32(breaks.columns.size()));
+    return breaks;
+}
+
+QRect OxTurnedImage::bounds(const QRect& target) const
+{
+    if (_inked.isEmpty() || _cos == 0.0)
+        return QRect();
+    // One transparent row beyond the ink on either side still picks up some of it.
+    double ends[2] = {_origin.y() + _inked.top() - 1.0, _origin.y() + _inked.bottom() + 2.0};
+    for (double& y : ends) {
+        const double w = 1.0 - y * _sin * InverseEyeDistance;
+        if (w <= 0.0)
+            return target;
+        y = _centre.y() + y * _cos / w;
+    }
+    const int top = int(std::floor(std::min(ends[0], ends[1]))) - 1;
+    const int bottom = int(std::ceil(std::max(ends[0], ends[1]))) + 1;
+    return QRect(target.left(), top, target.width(), bottom - top + 1).intersected(target);
+}
+
+void OxTurnedImage::blendOnto(QImage& target, int top, int bottom) const
+{
+    if (_source.isNull() || _inked.isEmpty() || _cos == 0.0)
+        return;
+    top = std::max(top, 0);
+    bottom = std::min(bottom, target.height());
+    if (top >= bottom)
+        return;
+    Breaks own;
+    if (!_breaks)
+        own = breaksOf(_source);
+    const Breaks& breaks = _breaks ? *_breaks : own;
+    const std::vector<quint32> none(size_t(_source.width()), 0u);
+    std::vector<quint32> mixedRow(size_t(_source.width()) + 2, 0u);
+    // Positions in 16.16 fixed point fit 32 bits (and four 32-bit lanes) for any picture of this
+    // program.
+    const bool vectors = _source.width() < 16384 && target.width() < 16384;
+    const int left = _inked.left();
+    const int right = _inked.right();
+    const int sourceWidth = _source.width();
+    const int sourceHeight = _source.height();
+    // Sampling beyond the picture repeats its edge where the edges are aliased; beyond the ink
+    // everything is transparent.
+    const bool repeatLeft = _edges == Aliased && left == 0;
+    const bool repeatRight = _edges == Aliased && right == sourceWidth - 1;
+    const uchar* sourceBits = _source.constBits();
+    const qsizetype sourceLine = _source.bytesPerLine();
+    uchar* targetBits = target.bits();
+    const qsizetype targetLine = target.bytesPerLine();
+    const int targetWidth = target.width();
+
+    for (int y = top; y < bottom; ++y) {
+        // Undo the projection for the centre of the target row: local row, then its stretch.
+        const double u = y + 0.5 - _centre.y();
+        const double denominator = _cos + u * _sin * InverseEyeDistance;
+        if (denominator == 0.0)
+            continue;
+        const double local = u / denominator;
+        const double w = 1.0 - local * _sin * InverseEyeDistance;
+        if (w <= 0.0)
+            continue;
+        const double sy = local - _origin.y() - 0.5;
+        int y0 = int(std::floor(sy));
+        int y1 = y0 + 1;
+        if (_edges == Aliased) {
+            if (sy < -0.5 || sy >= sourceHeight - 0.5)
+                continue;
+            y0 = std::max(y0, 0);
+            y1 = std::min(y1, sourceHeight - 1);
+        }
+        if (y1 < _inked.top() || y0 > _inked.bottom())
+            continue;
+        const quint32 dy = quint32((sy - std::floor(sy)) * 256.0);
+        const bool hasUpper = y0 >= _inked.top() && y0 <= _inked.bottom();
+        const bool hasLower = y1 >= _inked.top() && y1 <= _inked.bottom() && dy != 0;
+        // A missing row reads as transparent.
+        const auto* upper =
+            hasUpper ? reinterpret_cast<const quint32*>(sourceBits + sourceLine * y0) : none.data();
+        const auto* lower =
+            hasLower ? reinterpret_cast<const quint32*>(sourceBits + sourceLine * y1) : none.data();
+        const Channels dy4 = Channels{} + quint16(dy);
+        // The mixed row at left - 1 and right + 1, beyond the ink.
+        const quint32 beforeInk = repeatLeft ? mix(upper[left], lower[left], dy) : 0u;
+        const quint32 afterInk = repeatRight ? mix(upper[right], lower[right], dy) : 0u;
+
+        // Along the row the source position grows linearly: sx = a + b * x, b the stretch.
+        const double b = w;
+        const double a = (0.5 - _centre.x()) * w - _origin.x() - 0.5;
+        int first = std::max(0, int(std::ceil((left - 1 - a) / b)));
+        int last = std::min(targetWidth - 1, int(std::ceil((right + 1 - a) / b)) - 1);
+        if (_edges == Aliased) {
+            first = std::max(first, int(std::ceil((-0.5 - a) / b)));
+            last = std::min(last, int(std::ceil((sourceWidth - 0.5 - a) / b)) - 1);
+        }
+        const qint64 step = qint64(std::llround(b * 65536.0));
+        qint64 fx = qint64(std::llround((a + b * first) * 65536.0));
+        while (first <= last && (fx >> 16) < left - 1) {
+            ++first;
+            fx += step;
+        }
+        if (first > last || step <= 0)
+            continue;
+
+        // The mixed row is constant between the columns where either source row changes: those
+        // runs fill the target at once, and only the target pixels that sample across a change
+        // are mixed one by one.
+        const quint16* stretch = breaks.columns.data() + breaks.pairStart[size_t(y0) + 1];
+        while (stretch[1] < left)
+            stretch += 2;
+        auto* out = reinterpret_cast<quint32*>(targetBits + targetLine * y);
+        int x = first;
+        // Columns k to end, where the mixed row may change; it changes at left - 1 and at right.
+        int k = left - 1;
+        int end = left - 1;
+        quint32 run = beforeInk;  // the mixed row up to and including column k
+        for (;;) {
+            while (stretch[0] <= end + Near) {
+                end = std::max(end, int(stretch[1]));
+                stretch += 2;
+            }
+            if (end >= right - Near)
+                end = right;
+            // The pixels that sample within the run, left of column k.
+            const qint64 to = qint64(k) * 65536;
+            if (fx < to) {
+                // A 32-bit division where the positions allow: 32-bit ARM has none of 64 bits.
+                const qint64 ahead = to - fx + step - 1;
+                const qint64 n =
+                    std::min<qint64>(vectors ? int(ahead) / int(step) : ahead / step, last - x + 1);
+                fill(out + x, int(n), run);
+                x += int(n);
+                fx += n * step;
+                if (x > last)
+                    break;
+            }
+            quint32 next;
+            if (end == k) {
+                // The pixels that sample between column k and k + 1.
+                next = k < right ? mix(upper[k + 1], lower[k + 1], dy) : afterInk;
+                for (; x <= last && (fx >> 16) == k; ++x, fx += step)
+                    out[x] = over(mix(run, next, quint32(fx >> 8) & 0xff), out[x]);
+            } else {
+                // The pixels that sample from column k to end + 1: the mixed row there first (and a
+                // little beyond, where it equals the run that follows), then four target pixels at
+                // once wherever they sample four neighbouring columns.
+                quint32* m = mixedRow.data() + 1;  // m[j] is the mixed row at column j
+                const int known = std::min(end + 1 + Near, right + 1);
+                int j = k;
+                for (; j <= known && j < left; ++j)
+                    m[j] = beforeInk;
+                // Four at a time, a few columns too many where the row has them.
+                const int mixedEnd = std::min(known, right);
+                for (; j <= mixedEnd && j + 3 < sourceWidth; j += 4)
+                    store4(m + j, mix4(load4(upper + j), load4(lower + j), dy4));
+                for (; j <= mixedEnd; ++j)
+                    m[j] = mix(upper[j], lower[j], dy);
+                if (known > right)
+                    m[right + 1] = afterInk;
+                while (x <= last) {
+                    const int i = int(fx >> 16);
+                    if (i > end)
+                        break;
+                    if (vectors && x + 3 <= last && i + 4 <= known && int((fx + 3 * step) >> 16) == i + 3) {
+                        const Lanes at = int(fx) + Lanes{0, 1, 2, 3} * quint32(step);
+                        const Lanes t = (at >> 8) & 0xff;
+                        const Lanes p = mix4(load4(m + i), load4(m + i + 1), Channels(t | (t << 16)));
+                        store4(out + x, over4(p, load4(out + x)));
+                        x += 4;
+                        fx += 4 * step;
+                        continue;
+                    }
+                    out[x] = over(mix(m[i], m[i + 1], quint32(fx >> 8) & 0xff), out[x]);
+                    ++x;
+                    fx += step;
+                }
+                next = m[end + 1];
+            }
+            if (x > last || end >= right)
+                break;
+            run = next;
+            k = std::min(int(stretch[0]), right);
+            end = std::min(int(stretch[1]), right);
+            // The row's end mark stays put: past it lie the next row's stretches, and past the last
+            // row's the end of the list.
+            if (stretch[0] != 0xffff)
+                stretch += 2;
+        }
+    }
+}
