@@ -188,6 +188,8 @@ struct PiGPIO::Link
     void runJob(std::unique_lock<std::mutex>& lock, const Job& job);
     bool connect(std::unique_lock<std::mutex>& lock);
     void disconnect(std::unique_lock<std::mutex>& lock);
+    void stopClient(std::unique_lock<std::mutex>& lock);
+    void cancelCallbacks(std::unique_lock<std::mutex>& lock, Lines& lines);
     void setUp(std::unique_lock<std::mutex>& lock, Lines& lines);
     void release(std::unique_lock<std::mutex>& lock, Lines& lines);
     void applyFilter(std::unique_lock<std::mutex>& lock, const Lines& lines, unsigned steady);
@@ -398,13 +400,7 @@ void PiGPIO::Link::run()
     if (handle >= 0) {
         for (auto& entry : lines)
             release(lock, entry.second);
-        const int fd = handle;
-        call(lock, [fd] {
-            pigpio_stop(fd);
-            return 0;
-        });
-        handle = -1;
-        owner._handle = -1;
+        stopClient(lock);
     }
     finished = true;
     changed.notify_all();
@@ -457,19 +453,18 @@ bool PiGPIO::Link::connect(std::unique_lock<std::mutex>& lock)
     }
     lost = false;
     const int started = call(lock, [] { return pigpio_start(nullptr, nullptr); });
+    if (started >= 0)
+        handle = started;
     if (started < 0 || lost) {
+        // Not handed out yet and no line set up on it: it only needs closing.
         if (started >= 0)
-            call(lock, [started] {
-                pigpio_stop(started);
-                return 0;
-            });
+            stopClient(lock);
         lost = false;
         sayStart(started < 0 ? started : BadConnect);
         setState(lock, State::Disconnected);
         return false;
     }
-    handle = started;
-    owner._handle = started;
+    owner._handle = handle;
     for (auto& entry : lines)
         setUp(lock, entry.second);
     if (lost) {
@@ -488,17 +483,16 @@ void PiGPIO::Link::disconnect(std::unique_lock<std::mutex>& lock)
     if (handle < 0)
         return;
     // The client's callback list is its own: cancel them before the handle goes.
-    for (auto& entry : lines) {
-        Lines& each = entry.second;
-        for (int& id : each.callbacks) {
-            if (id >= 0) {
-                const unsigned cancelled = unsigned(id);
-                call(lock, [cancelled] { return callback_cancel(cancelled); });
-                id = -1;
-            }
-        }
-        each.setUp = false;
-    }
+    for (auto& entry : lines)
+        cancelCallbacks(lock, entry.second);
+    stopClient(lock);
+    lost = false;
+    setState(lock, State::Disconnected);
+}
+
+// Closes the client library's connection, bounded like every call, and forgets its handle.
+void PiGPIO::Link::stopClient(std::unique_lock<std::mutex>& lock)
+{
     const int fd = handle;
     call(lock, [fd] {
         pigpio_stop(fd);
@@ -506,8 +500,19 @@ void PiGPIO::Link::disconnect(std::unique_lock<std::mutex>& lock)
     });
     handle = -1;
     owner._handle = -1;
-    lost = false;
-    setState(lock, State::Disconnected);
+}
+
+// Afterwards the lines count as not set up.
+void PiGPIO::Link::cancelCallbacks(std::unique_lock<std::mutex>& lock, Lines& set)
+{
+    for (int& id : set.callbacks) {
+        if (id >= 0) {
+            const unsigned cancelled = unsigned(id);
+            call(lock, [cancelled] { return callback_cancel(cancelled); });
+            id = -1;
+        }
+    }
+    set.setUp = false;
 }
 
 void PiGPIO::Link::setUp(std::unique_lock<std::mutex>& lock, Lines& set)
@@ -536,14 +541,7 @@ void PiGPIO::Link::release(std::unique_lock<std::mutex>& lock, Lines& set)
 {
     if (!set.setUp || handle < 0)
         return;
-    for (int& id : set.callbacks) {
-        if (id >= 0) {
-            const unsigned cancelled = unsigned(id);
-            call(lock, [cancelled] { return callback_cancel(cancelled); });
-            id = -1;
-        }
-    }
-    set.setUp = false;
+    cancelCallbacks(lock, set);
     if (!lost)
         applyFilter(lock, set, 0);
 }
