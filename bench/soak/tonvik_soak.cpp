@@ -5,6 +5,7 @@
 
 #include "app/oxsystem.h"
 #include "app/tonvik.h"
+#include "bench/benchhome.h"
 #include "support/audiofixtures.h"
 #include "support/fakepigpiod.h"
 #include "support/httpstreamserver.h"
@@ -23,13 +24,8 @@
 int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? QByteArray(argv[1]).toInt() : 600;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
-    QCoreApplication::setOrganizationName(QStringLiteral("mondrake"));
-    QCoreApplication::setApplicationName(QStringLiteral("tonvik"));
+    useBenchHome(home);
     QApplication app(argc, argv);
     // Diagnostics would fill the log over hours: one line per dial step.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
