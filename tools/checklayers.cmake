@@ -6,32 +6,42 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<repository> -P checklayers.cmake")
 endif()
 
-# Sets <out> to "rank;name" of the layer that holds the file at the repository-relative path.
+# The layers above in their order, siblings written a|b; each is the folder of its name but for
+# base and window.
+set(layers base "audio|dial" framework widgets pages window)
+
+# Sets <out> to "rank;name" of the layer that holds the file at the repository-relative path, or
+# to "" for a file outside them.
 function(layer_of path out)
+  set(${out} "" PARENT_SCOPE)
   if(path MATCHES "^app/(tonvik|main)[.]")
-    set(${out} "5;window" PARENT_SCOPE)
+    set(name window)
   elseif(path MATCHES "^app/")
-    set(${out} "0;base" PARENT_SCOPE)
-  elseif(path MATCHES "^audio/")
-    set(${out} "1;audio" PARENT_SCOPE)
-  elseif(path MATCHES "^dial/")
-    set(${out} "1;dial" PARENT_SCOPE)
-  elseif(path MATCHES "^framework/")
-    set(${out} "2;framework" PARENT_SCOPE)
-  elseif(path MATCHES "^widgets/")
-    set(${out} "3;widgets" PARENT_SCOPE)
-  elseif(path MATCHES "^pages/")
-    set(${out} "4;pages" PARENT_SCOPE)
+    set(name base)
+  elseif(path MATCHES "^([^/]+)/")
+    set(name ${CMAKE_MATCH_1})
   else()
-    set(${out} "" PARENT_SCOPE)
+    return()
   endif()
+  set(rank 0)
+  foreach(rung ${layers})
+    string(REPLACE "|" ";" names "${rung}")
+    list(FIND names ${name} found)
+    if(found GREATER -1)
+      set(${out} "${rank};${name}" PARENT_SCOPE)
+      return()
+    endif()
+    math(EXPR rank "${rank} + 1")
+  endforeach()
 endfunction()
 
-file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
-  ${SOURCE_DIR}/app/*.h ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/audio/*.h ${SOURCE_DIR}/audio/*.cpp
-  ${SOURCE_DIR}/dial/*.h ${SOURCE_DIR}/dial/*.cpp ${SOURCE_DIR}/framework/*.h
-  ${SOURCE_DIR}/framework/*.cpp ${SOURCE_DIR}/widgets/*.h ${SOURCE_DIR}/widgets/*.cpp
-  ${SOURCE_DIR}/pages/*.h ${SOURCE_DIR}/pages/*.cpp)
+string(REPLACE "|" ";" folders "${layers}")
+list(REMOVE_ITEM folders base window)
+set(patterns "")
+foreach(folder app ${folders})
+  list(APPEND patterns ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+endforeach()
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${patterns})
 set(faults 0)
 foreach(file ${files})
   layer_of(${file} own)
