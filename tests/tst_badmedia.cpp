@@ -5,6 +5,7 @@
 #include "pages/oxplayercontrol.h"
 #include "pages/oxusbcontrol.h"
 #include "support/audiofixtures.h"
+#include "support/listrows.h"
 #include "support/mediamounts.h"
 #include "support/testmain.h"
 
@@ -18,6 +19,7 @@
 #include <memory>
 
 namespace {
+using TonvikTest::itemWithBody;
 constexpr int MediaTimeout = 30000;
 const QString MountSkip = TonvikTest::isolateMedia();
 const QString Stick = QStringLiteral("/media/root/STICK");
@@ -32,15 +34,6 @@ bool writeAll(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QListWidgetItem* itemWithBody(QListWidget* view, const QString& body)
-{
-    for (int row = 0; row < view->count(); ++row) {
-        if (view->item(row)->data(Qt::UserRole + 1).toString() == body)
-            return view->item(row);
-    }
-    return nullptr;
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "app/tonvik.h"
 #include "pages/oxusbcontrol.h"
+#include "support/listrows.h"
 #include "support/mediamounts.h"
 #include "support/testmain.h"
 
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 namespace {
+using TonvikTest::itemWithBody;
 using TonvikTest::mountTmpfs;
 using TonvikTest::unmount;
 const QString MountSkip = TonvikTest::isolateMedia();
@@ -49,15 +51,6 @@ QStringList driveRows(const QStringList& drives)
         rows << QStringLiteral("[%1]|dir:%1").arg(drive);
     rows.sort();
     return rows;
-}
-
-QListWidgetItem* itemWithBody(QListWidget* view, const QString& body)
-{
-    for (int row = 0; row < view->count(); ++row) {
-        if (view->item(row)->data(Qt::UserRole + 1).toString() == body)
-            return view->item(row);
-    }
-    return nullptr;
 }
 }  // namespace
 
