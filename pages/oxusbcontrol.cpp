@@ -116,7 +116,9 @@ void OxUSBControl::loadFiles(const QString& dir)
     const QFileInfoList entries = folder.entryInfoList(QDir::Dirs | QDir::Files, QDir::NoSort);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
-        if (name == QLatin1String("."))
+        // The root's ".." is the root again, as "/.." that is no longer the root: its own "[..]"
+        // leads up instead.
+        if (name == QLatin1String(".") || (name == QLatin1String("..") && folder.isRoot()))
             continue;
         if (entry.isFile()) {
             if (name.endsWith(QLatin1String(".mp3")) || name.endsWith(QLatin1String(".wav")))

@@ -155,6 +155,8 @@ void TestOxUSBControl::walkUpToRootAndBackToTheDrives()
     QCOMPARE(view->item(0)->text(), QStringLiteral("[..]"));
     QCOMPARE(view->item(0)->data(Qt::UserRole + 1).toString(), QStringLiteral("root:/"));
     QVERIFY(itemWithBody(view, QStringLiteral("dir:/tmp")));
+    // The root is its own parent: its one way up is back to the drives, never into "/..".
+    QCOMPARE(view->findItems(QStringLiteral("[..]"), Qt::MatchExactly).size(), 1);
 
     _page->onItemActivated(view->item(0));
     QCOMPARE(_page->headerText(), QStringLiteral("USB Source: root"));

@@ -3,6 +3,7 @@
 // The wall clock is fixed and the shell seam does nothing, so the pictures come out the same
 // each time and the machine's volume is left alone; the player plays a real file it writes.
 
+#include "app/oxdisplay.h"
 #include "app/oxsystem.h"
 #include "app/oxurl.h"
 #include "app/tonvik.h"
@@ -187,6 +188,7 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("mondrake"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("mondrake.org"));
     QCoreApplication::setApplicationName(QStringLiteral("tonvik"));
+    oxPrepareDisplay();  // the device's font resolution and style, not the offscreen platform's
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: tonvik_renderpages OUTDIR\n");
