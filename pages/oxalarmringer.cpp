@@ -95,7 +95,7 @@ QList<OxUrl> OxAlarmRinger::stationEntries() const
     const QString file = _settings->value(QStringLiteral("SenderFile")).toString();
     QString text;
     if (!file.isEmpty() && QFileInfo(file).isReadable())
-        text = readResource(file);
+        text = OxSenderControl::readStationFile(file);
     // No list of the user's own: the built-in one it would be seeded with.
     QList<OxUrl> stations = OxSenderControl::parseStations(text);
     if (stations.isEmpty())

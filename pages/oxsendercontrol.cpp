@@ -24,9 +24,9 @@ void seedStationFile(const QString& path)
     file.write(text);  // the bundle's list is UTF-8 already
     file.close();
 }
+}  // namespace
 
-// The file's text, read as UTF-8 whatever the locale: the encoding it is written in.
-QString readStationFile(const QString& path)
+QString OxSenderControl::readStationFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -35,7 +35,6 @@ QString readStationFile(const QString& path)
     stream.setCodec("UTF-8");
     return stream.readAll();
 }
-}  // namespace
 
 OxSenderControl::OxSenderControl(QWidget* parent, QSettings* settings) : OxListControl(parent, settings)
 {

@@ -18,6 +18,9 @@ public:
     // The stations of a station list text: lines ended by LF or CR LF; a line is a station when
     // it splits at ';' into exactly two fields (name, url), taken untrimmed.
     static QList<OxUrl> parseStations(const QString& text);
+    // A station list file's text, read as UTF-8 whatever the locale: the encoding it is written
+    // in. Empty when it cannot be read.
+    static QString readStationFile(const QString& path);
 
 public slots:
     void onShow() override;

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTextCodec>
 
 namespace {
 QDateTime s_wall;
@@ -116,6 +117,20 @@ private slots:
         if (!songs.isEmpty())
             QCOMPARE(entries.at(entries.size() - 2).url,
                      "file:" + dir.filePath("songs/" + chain.at(chain.size() - 2)));
+    }
+
+    // The fallback stations are read as the station page reads them, whatever the locale.
+    void stationNamesReadAsUtf8()
+    {
+        QTemporaryDir dir;
+        QVERIFY(
+            writeFile(dir.filePath("stations.csv"), QString::fromUtf8("Radio Zürich;http://zh/\n").toUtf8()));
+        _settings.setValue("SenderFile", dir.filePath("stations.csv"));
+        QTextCodec* locale = QTextCodec::codecForLocale();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
+        const QList<OxUrl> entries = _ringer->fallbackChain(OxUrl("Z;http://z/", 20), true);
+        QTextCodec::setCodecForLocale(locale);
+        QCOMPARE(entries.value(1).title, QString::fromUtf8("Radio Zürich"));
     }
 
     // A vanished station file or songs folder still leaves something to ring.
