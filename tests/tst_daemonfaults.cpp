@@ -63,7 +63,8 @@ class TestDaemonFaults : public QObject
     Q_OBJECT
 
     // The window is made with the fixture's daemon, which never answers; then comes this one,
-    // listening only when told. A child run gets its daemon from the parent.
+    // listening only when told. A child run (one case of quittingIsBounded, named on its command
+    // line) gets its daemon from the parent.
     FakePigpiod _daemon{false};
     WindowFixture _window{isChild() ? WindowFixture::GivenDaemon : WindowFixture::FakeDaemon};
 
@@ -120,8 +121,6 @@ private slots:
 
     void daemonThatNeverAnswers()
     {
-        if (isChild())
-            QSKIP("child");
         FakePigpiod& silent = _window.daemon();
         silent.setAnswering(false);
         QElapsedTimer wall;
@@ -139,8 +138,6 @@ private slots:
 
     void daemonThatStartsLate()
     {
-        if (isChild())
-            QSKIP("child");
         QVERIFY(_window.get());
         _daemon.exportAddress();
         QTest::qWait(500);
@@ -152,8 +149,6 @@ private slots:
 
     void daemonThatDies()
     {
-        if (isChild())
-            QSKIP("child");
         QVERIFY(_window.get());
         _daemon.closeAll();
         waitUntilLost();
@@ -165,8 +160,6 @@ private slots:
 
     void daemonThatFreezes()
     {
-        if (isChild())
-            QSKIP("child");
         QVERIFY(_window.get());
         _daemon.setAnswering(false);
         waitUntilLost();
@@ -180,8 +173,6 @@ private slots:
 
     void slowDaemon()
     {
-        if (isChild())
-            QSKIP("child");
         QVERIFY(_window.get());
         _daemon.closeAll();
         waitUntilLost();
