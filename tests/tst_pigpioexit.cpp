@@ -1,4 +1,3 @@
-#include "dial/pigpio.h"
 #include "dial/pigrotarydial.h"
 #include "support/fakepigpiod.h"
 #include "support/testmain.h"
@@ -20,7 +19,8 @@ private slots:
     {
         if (isChild()) {
             PiGRotaryDial dial(Left.a, Left.b, Left.button);
-            QTRY_VERIFY(PiGPIO::Instance().state() == PiGPIO::State::Connected);
+            // Its lines, not only the connection: the lines may be set up after it is made.
+            QTRY_VERIFY(dial.isListening());
             return;
         }
         FakePigpiod daemon;
