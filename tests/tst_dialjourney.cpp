@@ -138,8 +138,9 @@ private slots:
     {
         _daemon.clearRequests();
         _window.reset();
-        QCOMPARE(_daemon.lineCommands(),
-                 FakePigpiod::glitchFilter(Left, 0) + FakePigpiod::glitchFilter(Right, 0));
+        // Handed back on the connection's thread: the window does not wait for it.
+        QTRY_COMPARE(_daemon.lineCommands(),
+                     FakePigpiod::glitchFilter(Left, 0) + FakePigpiod::glitchFilter(Right, 0));
         QCOMPARE(_daemon.notifyMask(), 0u);
     }
 };
