@@ -19,7 +19,7 @@ private slots:
     {
         if (isChild()) {
             PiGRotaryDial dial(Left.a, Left.b, Left.button);
-            // Its lines, not only the connection: the lines may be set up after it is made.
+            // Set up, not only connected: a dial's lines can follow the connection.
             QTRY_VERIFY(dial.isListening());
             return;
         }
