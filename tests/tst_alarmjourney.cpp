@@ -3,25 +3,18 @@
 // that are down, silent or stall give way to the next entry, down to the built-in tone.
 
 #include "app/oxsystem.h"
-#include "app/tonvik.h"
 #include "framework/oxdialbutton.h"
-#include "framework/oxradiobutton.h"
 #include "pages/oxalarmcontrol.h"
 #include "pages/oxalarmringer.h"
-#include "pages/oxplayercontrol.h"
 #include "support/audiofixtures.h"
 #include "support/httpstreamserver.h"
-#include "support/shellrecorder.h"
 #include "support/testmain.h"
-#include "widgets/oxspectrumwidget.h"
+#include "support/windowfixture.h"
 #include "widgets/oxtoggleswitch.h"
-#include "widgets/oxvolumewidget.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,6 +22,7 @@
 
 namespace {
 constexpr int MediaTimeout = 30000;
+const QString RingDay = QStringLiteral("2026-12-22");  // the stored alarm rings at 07:30
 QDateTime s_now;
 
 // Time passes as the tests move the wall clock forward; a move back is a clock corrected, and
@@ -82,22 +76,19 @@ private slots:
         QVERIFY(QFile::copy(_media.filePath("tone.mp3"), _media.filePath("songs/song.mp3")));
         OxSystem::setClock([] { return s_now; });
         OxSystem::setMonotonicClock(monotonicNow);
-        _shell = std::make_unique<ShellRecorder>();
     }
 
-    void init() { _shell->clear(); }
+    void init() { _shell.clear(); }
 
     void cleanupTestCase()
     {
         OxSystem::setClock({});
         OxSystem::setMonotonicClock({});
-        _shell.reset();
     }
 
     void cleanup()
     {
         _rings.reset();
-        _states.reset();
         _sounds.reset();
         _window.reset();
         _stations.clear();
@@ -148,14 +139,13 @@ private slots:
         s_now = at("2026-12-22 06:00:00.000");
         makeWindow();
         _window->onPlayUrl(OxUrl("Chosen", QUrl::fromLocalFile(_media.filePath("chosen.wav")).toString()));
-        QTRY_COMPARE_WITH_TIMEOUT(lastState(), QMediaPlayer::PlayingState, MediaTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(_window.lastState(), QMediaPlayer::PlayingState, MediaTimeout);
         _window->onChangeState(Tonvik::Stop);  // Stop: back to the Clock
         QCOMPARE(_window->currentState(), Tonvik::Clock);
-        QCOMPARE(lastState(), QMediaPlayer::StoppedState);
-        QTRY_VERIFY(!player()->isVisible());
+        QCOMPARE(_window.lastState(), QMediaPlayer::StoppedState);
+        QTRY_VERIFY(!_window.player()->isVisible());
 
-        s_now = at("2026-12-22 07:30:00.000");
-        QVERIFY(_rings->wait(5000));
+        QVERIFY(ring());
         verifyPlaying("Chosen");
     }
 
@@ -164,12 +154,10 @@ private slots:
     void alarmGoesOffOnItsOwnPage()
     {
         storeAlarm(false);
-        s_now = at("2026-12-22 07:29:59.000");
-        makeWindow();
+        makeWindowBeforeTheRing();
         _window->onChangeState(Tonvik::Alarm);
         QTRY_VERIFY(alarm()->isVisible());
-        s_now = at("2026-12-22 07:30:00.000");
-        QVERIFY(_rings->wait(5000));
+        QVERIFY(ring());
         verifyPlaying("Wake up");
         QTRY_VERIFY(!alarm()->isVisible());
         QCOMPARE(QSettings().value("AlarmEnabled").toBool(), false);
@@ -207,17 +195,15 @@ private slots:
         storeStationList(list);
         QSettings().setValue("SongsPath",
                              songs ? _media.filePath("songs") : _media.filePath("no such folder"));
-        s_now = at("2026-12-22 07:29:59.000");
-        makeWindow();
+        makeWindowBeforeTheRing();
 
         // From the ring to each real sound the analysis confirms; the last one is what rang.
         QElapsedTimer sinceRing;
         qint64 toSound = -1;
         connect(alarm(), &OxAlarmControl::playCurrentUrl, this, [&sinceRing] { sinceRing.start(); });
-        connect(player(), &OxPlayerControl::soundConfirmed, this,
+        connect(_window.player(), &OxPlayerControl::soundConfirmed, this,
                 [&sinceRing, &toSound] { toSound = sinceRing.elapsed(); });
-        s_now = at("2026-12-22 07:30:00.000");
-        QVERIFY(_rings->wait(5000));
+        QVERIFY(ring());
         if (current == "Stalls") {
             // It rings first; then the station holds its stream back.
             QTRY_VERIFY_WITH_TIMEOUT(_sounds->count() == 1, MediaTimeout);
@@ -227,20 +213,20 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(title(), rings, MediaTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(!_sounds->isEmpty() && ringer()->ringingEntry().title == rings,
                                  MediaTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(loudestBar(spectrum()->values()) > 0.3f, MediaTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(loudestBar(_window.spectrum()->values()) > 0.3f, MediaTimeout);
         qInfo("%s: \"%s\" sounds %lld ms after the ring", QTest::currentDataTag(), qPrintable(rings),
               toSound);
         QCOMPARE(_window->currentState(), Tonvik::Player);
-        QVERIFY(player()->isVisible());
+        QVERIFY(_window.player()->isVisible());
         QVERIFY(snoozeButton()->isVisible());
 
         // Stop ends it, whatever rang; the window is as after any Stop.
-        QTest::mouseClick(key("_buttonStop"), Qt::LeftButton);
+        _window.click("_buttonStop");
         QCOMPARE(ringer()->state(), OxAlarmRinger::State::Idle);
         QCOMPARE(_window->currentState(), Tonvik::Clock);
-        QCOMPARE(lastState(), QMediaPlayer::StoppedState);
+        QCOMPARE(_window.lastState(), QMediaPlayer::StoppedState);
         QVERIFY(!snoozeButton()->isVisible());
-        QVERIFY(key("_buttonPlay")->isVisible());
+        QVERIFY(_window.key("_buttonPlay")->isVisible());
         QCOMPARE(title(), current);
     }
 
@@ -254,10 +240,8 @@ private slots:
             QFile file(_media.filePath("no stations.csv"));
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         }
-        s_now = at("2026-12-22 07:29:59.000");
-        makeWindow();
-        s_now = at("2026-12-22 07:30:00.000");
-        QVERIFY(_rings->wait(5000));
+        makeWindowBeforeTheRing();
+        QVERIFY(ring());
         QTRY_COMPARE_WITH_TIMEOUT(title(), QStringLiteral("Alarm tone"), MediaTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(_sounds->count() >= 2, MediaTimeout);  // heard again after its end
         QVERIFY(ringer()->isRinging());
@@ -277,12 +261,8 @@ private slots:
     void snooze()
     {
         QFETCH(bool, byDial);
-        startStations();
-        storeAlarm(true, station("Good"));
-        s_now = at("2026-12-22 07:29:59.000");
-        makeWindow();
-        s_now = at("2026-12-22 07:30:00.000");
-        QVERIFY(_rings->wait(5000));
+        prepareGoodStationRing();
+        QVERIFY(ring());
         QTRY_VERIFY_WITH_TIMEOUT(_sounds->count() == 1, MediaTimeout);
         QVERIFY(snoozeButton()->isHighlighted());  // the left dial reaches it first
         if (byDial)
@@ -291,7 +271,7 @@ private slots:
             QTest::mouseClick(snoozeButton(), Qt::LeftButton);
         QCOMPARE(ringer()->state(), OxAlarmRinger::State::Snoozed);
         QCOMPARE(_window->currentState(), Tonvik::Clock);
-        QCOMPARE(lastState(), QMediaPlayer::StoppedState);
+        QCOMPARE(_window.lastState(), QMediaPlayer::StoppedState);
         QVERIFY(!snoozeButton()->isVisible());
         QCOMPARE(ringer()->snoozedUntil(), at("2026-12-22 07:39:00.000"));
 
@@ -320,7 +300,7 @@ private slots:
         // Turning the left dial leaves the Snooze button for the keys: a push no longer snoozes.
         _window->onLeftDeltaChanged(1);
         QVERIFY(!snoozeButton()->isHighlighted());
-        QTest::mouseClick(key("_buttonStop"), Qt::LeftButton);
+        _window.click("_buttonStop");
         QCOMPARE(ringer()->state(), OxAlarmRinger::State::Idle);
         s_now = at("2026-12-22 07:48:00.000");
         ringer()->onTick();
@@ -331,12 +311,8 @@ private slots:
     // A clock corrected back while snoozed or ringing keeps the time that was left.
     void clockSetBackKeepsSnoozeAndAutoStop()
     {
-        startStations();
-        storeAlarm(true, station("Good"));
-        s_now = at("2027-06-01 07:29:59.000");
-        makeWindow();
-        s_now = at("2027-06-01 07:30:00.000");
-        QVERIFY(_rings->wait(5000));
+        prepareGoodStationRing("2027-06-01");
+        QVERIFY(ring("2027-06-01"));
         QTRY_VERIFY_WITH_TIMEOUT(_sounds->count() == 1, MediaTimeout);
         QTest::mouseClick(snoozeButton(), Qt::LeftButton);
         s_now = at("2027-06-01 07:31:00.000");
@@ -366,12 +342,8 @@ private slots:
     // A ring nobody stops goes quiet after 60 minutes.
     void autoStop()
     {
-        startStations();
-        storeAlarm(true, station("Good"));
-        s_now = at("2026-12-22 07:29:59.000");
-        makeWindow();
-        s_now = at("2026-12-22 07:30:00.000");
-        QVERIFY(_rings->wait(5000));
+        prepareGoodStationRing();
+        QVERIFY(ring());
         QTRY_VERIFY_WITH_TIMEOUT(_sounds->count() == 1, MediaTimeout);
         s_now = at("2026-12-22 08:29:59.000");
         ringer()->onTick();
@@ -380,7 +352,7 @@ private slots:
         ringer()->onTick();
         QCOMPARE(ringer()->state(), OxAlarmRinger::State::Idle);
         QCOMPARE(_window->currentState(), Tonvik::Clock);
-        QCOMPARE(lastState(), QMediaPlayer::StoppedState);
+        QCOMPARE(_window.lastState(), QMediaPlayer::StoppedState);
     }
 
     // From the wake level to the target, through the mixer command line and the volume bar; the
@@ -396,40 +368,36 @@ private slots:
     void volumeRises()
     {
         QFETCH(int, interrupt);
-        startStations();
-        storeAlarm(true, station("Good"));
-        s_now = at("2026-12-22 07:29:59.000");
-        makeWindow();
-        s_now = at("2026-12-22 07:30:00.000");
-        QVERIFY(_rings->wait(5000));
+        prepareGoodStationRing();
+        QVERIFY(ring());
         // The mixer runs on a thread of its own.
-        QTRY_COMPARE(_shell->lines(), QList<QByteArray>{mixerLine(20)});
-        QCOMPARE(volumeBar()->value(), 20);
+        QTRY_COMPARE(_shell.lines(), QList<QByteArray>{mixerLine(20)});
+        QCOMPARE(_window.volume()->value(), 20);
         s_now = at("2026-12-22 07:30:30.000");
         ringer()->onTick();
         QTRY_COMPARE(lastMixerLine(), mixerLine(40));
-        QCOMPARE(volumeBar()->value(), 40);
+        QCOMPARE(_window.volume()->value(), 40);
         if (interrupt == 1) {
             _window->onRightDeltaChanged(-1);
             QTRY_COMPARE(lastMixerLine(), mixerLine(39));
         } else if (interrupt == 2) {
-            QTest::mousePress(volumeBar(), Qt::LeftButton, {}, QPoint(10, 10));
-            QTest::mouseRelease(volumeBar(), Qt::LeftButton, {}, QPoint(10, 10));
+            QTest::mousePress(_window.volume(), Qt::LeftButton, {}, QPoint(10, 10));
+            QTest::mouseRelease(_window.volume(), Qt::LeftButton, {}, QPoint(10, 10));
         }
-        const int commands = _shell->lines().size();
+        const int commands = _shell.lines().size();
         s_now = at("2026-12-22 07:31:00.000");
         ringer()->onTick();
         s_now = at("2026-12-22 07:31:30.000");
         ringer()->onTick();
         if (interrupt != 0) {
-            QCOMPARE(_shell->lines().size(), commands);
+            QCOMPARE(_shell.lines().size(), commands);
             QVERIFY(!ringer()->isRising());
             return;
         }
         QTRY_COMPARE(lastMixerLine(), mixerLine(60));
-        QCOMPARE(volumeBar()->value(), 60);
+        QCOMPARE(_window.volume()->value(), 60);
         // One line per level on the way, never down.
-        const QList<QByteArray> lines = _shell->lines();
+        const QList<QByteArray> lines = _shell.lines();
         for (int i = 1; i < lines.size(); ++i)
             QVERIFY(lines.at(i) != lines.at(i - 1));
         QVERIFY(!ringer()->isRising());
@@ -448,8 +416,7 @@ private slots:
         alarm()->onAlarmTick();
         QTRY_VERIFY(ringer()->preflightDone(station("Down").url));
         QVERIFY(!ringer()->preflightPassed());
-        s_now = at("2026-12-22 07:30:00.000");
-        QVERIFY(_rings->wait(5000));
+        QVERIFY(ring());
         QCOMPARE(ringer()->chain().first().title, QStringLiteral("Good"));
         QCOMPARE(title(), QStringLiteral("Good"));
         QTRY_VERIFY_WITH_TIMEOUT(_sounds->count() == 1, MediaTimeout);
@@ -487,6 +454,28 @@ private:
         QSettings().setValue("SenderFile", file.fileName());
     }
 
+    // The window made a second before the stored alarm's time on the day.
+    void makeWindowBeforeTheRing(const QString& day = RingDay)
+    {
+        s_now = at(day + " 07:29:59.000");
+        makeWindow();
+    }
+
+    // The daily alarm on the working station, and the window made a second before its time.
+    void prepareGoodStationRing(const QString& day = RingDay)
+    {
+        startStations();
+        storeAlarm(true, station("Good"));
+        makeWindowBeforeTheRing(day);
+    }
+
+    // The clock reaches the stored alarm's time on the day; true once the alarm page rang.
+    bool ring(const QString& day = RingDay)
+    {
+        s_now = at(day + " 07:30:00.000");
+        return _rings->wait(5000);
+    }
+
     void storeAlarm(bool repeat, const OxUrl& entry = {})
     {
         QSettings settings;
@@ -501,66 +490,47 @@ private:
         settings.setValue("AlarmMinute", 30);
     }
 
+    // The window with the ring and each confirmed sound recorded.
     void makeWindow()
     {
-        _window = std::make_unique<Tonvik>();
-        _window->show();
-        QVERIFY(player());
+        _window.make();
         QVERIFY(alarm());
-        _states = std::make_unique<QSignalSpy>(player(), &OxPlayerControl::stateChanged);
         _rings = std::make_unique<QSignalSpy>(alarm(), &OxAlarmControl::playCurrentUrl);
-        _sounds = std::make_unique<QSignalSpy>(player(), &OxPlayerControl::soundConfirmed);
-        QCOMPARE(_window->currentState(), Tonvik::Clock);
+        _sounds = std::make_unique<QSignalSpy>(_window.player(), &OxPlayerControl::soundConfirmed);
     }
 
-    QString title() const { return _window->findChild<QLabel*>("_currentTitle")->text(); }
+    QString title() const { return _window.title()->text(); }
     OxAlarmRinger* ringer() const { return _window->alarmRinger(); }
     OxDialButton* snoozeButton() const { return _window->findChild<OxDialButton*>("_buttonSnooze"); }
-    OxVolumeWidget* volumeBar() const { return _window->findChild<OxVolumeWidget*>("_volumeWidget"); }
 
     void verifyPlaying(const QString& title)
     {
         QCOMPARE(_rings->count(), 1);
         QCOMPARE(_window->currentState(), Tonvik::Player);
-        QCOMPARE(_window->findChild<QLabel*>("_currentTitle")->text(), title);
-        QVERIFY(!key("_buttonPlay")->isVisible());
-        QVERIFY(key("_buttonPause")->isVisible());
-        QVERIFY(player()->isVisible());
+        QCOMPARE(_window.title()->text(), title);
+        QVERIFY(!_window.key("_buttonPlay")->isVisible());
+        QVERIFY(_window.key("_buttonPause")->isVisible());
+        QVERIFY(_window.player()->isVisible());
         QTRY_VERIFY(!_window->control(Tonvik::Clock)->isVisible());  // the Clock faded out
-        QTRY_COMPARE_WITH_TIMEOUT(lastState(), QMediaPlayer::PlayingState, MediaTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(_window.lastState(), QMediaPlayer::PlayingState, MediaTimeout);
         // Sound, not only a state: the 1 kHz tone lights bar 1.
-        QTRY_VERIFY_WITH_TIMEOUT(spectrum()->values().at(1) > 0.3f, MediaTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(_window.spectrum()->values().at(1) > 0.3f, MediaTimeout);
     }
 
-    OxRadioButton* key(const char* name) const
-    {
-        return _window->findChild<OxRadioButton*>(QLatin1String(name));
-    }
-    OxPlayerControl* player() const
-    {
-        return qobject_cast<OxPlayerControl*>(_window->control(Tonvik::Player));
-    }
     OxAlarmControl* alarm() const { return qobject_cast<OxAlarmControl*>(_window->control(Tonvik::Alarm)); }
-    OxSpectrumWidget* spectrum() const { return player()->findChild<OxSpectrumWidget*>("_spectrumWidget"); }
-    QMediaPlayer::State lastState() const
-    {
-        return _states->isEmpty() ? QMediaPlayer::StoppedState
-                                  : _states->last().at(0).value<QMediaPlayer::State>();
-    }
     QByteArray lastMixerLine() const
     {
-        const QList<QByteArray> lines = _shell->lines();
+        const QList<QByteArray> lines = _shell.lines();
         return lines.isEmpty() ? QByteArray() : lines.last();
     }
 
     QTemporaryDir _media;
     QByteArray _toneMp3;
     QByteArray _silenceMp3;
-    std::unique_ptr<ShellRecorder> _shell;
     QMap<QString, std::shared_ptr<HttpStreamServer>> _stations;
+    TonvikTest::WindowFixture _window{TonvikTest::WindowFixture::NoDaemon};
+    ShellRecorder& _shell = _window.shell();
     std::unique_ptr<QSignalSpy> _sounds;
-    std::unique_ptr<Tonvik> _window;
-    std::unique_ptr<QSignalSpy> _states;
     std::unique_ptr<QSignalSpy> _rings;
 };
 

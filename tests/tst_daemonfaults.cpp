@@ -1,12 +1,9 @@
-#include "app/oxsystem.h"
-#include "app/tonvik.h"
 #include "dial/oxdummydialdialog.h"
 #include "dial/pigpio.h"
 #include "dial/pigrotarydial.h"
-#include "support/fakepigpiod.h"
 #include "support/testmain.h"
+#include "support/windowfixture.h"
 #include "support/windowprobes.h"
-#include "widgets/oxvolumewidget.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -14,14 +11,14 @@
 
 #include <functional>
 #include <iostream>
-#include <memory>
 #include <string>
 
+using OxDialWiring::Left;
+using OxDialWiring::Right;
 using TonvikTest::simulator;
+using TonvikTest::WindowFixture;
 
 namespace {
-constexpr unsigned RightA = 13, RightB = 6;
-const QVector<unsigned> AllLines = {27, 22, 17, 13, 6, 5};
 const char* const ChildVariable = "TONVIK_TEST_DAEMON_CHILD";
 const QByteArray ReadyLine = "tonvik-dials-ready";
 
@@ -52,10 +49,9 @@ Watched watchGuiThreadUntil(const std::function<bool()>& done, int timeout)
     return result;
 }
 
-void prepare(FakePigpiod& daemon)
+bool isChild()
 {
-    for (unsigned line : AllLines)
-        daemon.setLevel(line, 1);
+    return qEnvironmentVariableIsSet(ChildVariable);
 }
 }  // namespace
 
@@ -66,9 +62,11 @@ class TestDaemonFaults : public QObject
 {
     Q_OBJECT
 
-    FakePigpiod _silent;
+    // The window is made with the fixture's daemon, which never answers; then comes this one,
+    // listening only when told. A child run (one case of quittingIsBounded, named on its command
+    // line) gets its daemon from the parent.
     FakePigpiod _daemon{false};
-    std::unique_ptr<Tonvik> _window;
+    WindowFixture _window{isChild() ? WindowFixture::GivenDaemon : WindowFixture::FakeDaemon};
 
     bool onScreenDialsShown() const
     {
@@ -79,10 +77,10 @@ class TestDaemonFaults : public QObject
     // One detent of the right dial through the daemon turns the volume bar one step.
     void rightDialTurnsTheVolume()
     {
-        const OxVolumeWidget* volume = _window->findChild<OxVolumeWidget*>("_volumeWidget");
+        const OxVolumeWidget* volume = _window.volume();
         QVERIFY(volume);
         const int before = volume->value();
-        _daemon.detent(RightA, RightB, +1);
+        _daemon.detent(Right, +1);
         QTRY_COMPARE_WITH_TIMEOUT(volume->value(), before + 1, 5000);
     }
 
@@ -96,7 +94,8 @@ class TestDaemonFaults : public QObject
         QVERIFY(watched.done);
         qInfo("connected; longest GUI-thread stall meanwhile %lld ms", watched.longestStall);
         QVERIFY2(watched.longestStall < 500, qPrintable(QString::number(watched.longestStall)));
-        QCOMPARE(_daemon.lineCommands().size(), 18);  // both dials' lines, set up afresh
+        // Both dials' lines, set up afresh.
+        QCOMPARE(_daemon.lineCommands(), FakePigpiod::dialSetup(Left) + FakePigpiod::dialSetup(Right));
     }
 
     void waitUntilLost()
@@ -114,41 +113,32 @@ class TestDaemonFaults : public QObject
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsSet(ChildVariable))
+        if (isChild())
             return;
-        QVERIFY(_silent.isListening());
         QVERIFY(_daemon.port() != 0);
-        prepare(_silent);
-        prepare(_daemon);
-        OxSystem::setShellRunner([](const QByteArray&) { return 0; });
+        _daemon.restDials();
     }
 
     void daemonThatNeverAnswers()
     {
-        if (qEnvironmentVariableIsSet(ChildVariable))
-            QSKIP("child");
-        _silent.setAnswering(false);
-        _silent.exportAddress();
+        FakePigpiod& silent = _window.daemon();
+        silent.setAnswering(false);
         QElapsedTimer wall;
         wall.start();
-        _window = std::make_unique<Tonvik>();
-        qInfo("window built in %lld ms with a daemon that never answers", wall.elapsed());
+        _window.make();
+        qInfo("window built and shown in %lld ms with a daemon that never answers", wall.elapsed());
         QVERIFY(wall.elapsed() < 3000);
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
         waitUntilLost();
         // Checked again every few seconds, and never handed to the client library.
-        QTRY_VERIFY_WITH_TIMEOUT(_silent.connectionCount() >= 2, 15000);
-        QVERIFY(_silent.requests(FakePigpiod::NOIB).isEmpty());
-        QVERIFY(!_silent.requests(FakePigpiod::PIGPV).isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(_silent.openConnectionCount(), 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(silent.connectionCount() >= 2, 15000);
+        QVERIFY(silent.requests(FakePigpiod::NOIB).isEmpty());
+        QVERIFY(!silent.requests(FakePigpiod::PIGPV).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(silent.openConnectionCount(), 0, 5000);
     }
 
     void daemonThatStartsLate()
     {
-        if (qEnvironmentVariableIsSet(ChildVariable))
-            QSKIP("child");
-        QVERIFY(_window);
+        QVERIFY(_window.get());
         _daemon.exportAddress();
         QTest::qWait(500);
         QCOMPARE(_daemon.connectionCount(), 0);  // refused while it is not there
@@ -159,9 +149,7 @@ private slots:
 
     void daemonThatDies()
     {
-        if (qEnvironmentVariableIsSet(ChildVariable))
-            QSKIP("child");
-        QVERIFY(_window);
+        QVERIFY(_window.get());
         _daemon.closeAll();
         waitUntilLost();
         _daemon.clearRequests();
@@ -172,9 +160,7 @@ private slots:
 
     void daemonThatFreezes()
     {
-        if (qEnvironmentVariableIsSet(ChildVariable))
-            QSKIP("child");
-        QVERIFY(_window);
+        QVERIFY(_window.get());
         _daemon.setAnswering(false);
         waitUntilLost();
         // The frozen daemon's connections were let go, not left waiting.
@@ -187,9 +173,7 @@ private slots:
 
     void slowDaemon()
     {
-        if (qEnvironmentVariableIsSet(ChildVariable))
-            QSKIP("child");
-        QVERIFY(_window);
+        QVERIFY(_window.get());
         _daemon.closeAll();
         waitUntilLost();
         _daemon.setAnswerDelay(200);
@@ -215,9 +199,9 @@ private slots:
     void quittingIsBounded()
     {
         QFETCH(QString, fault);
-        if (qEnvironmentVariableIsSet(ChildVariable)) {
-            PiGRotaryDial left(27, 22, 17);
-            PiGRotaryDial right(13, 6, 5);
+        if (isChild()) {
+            PiGRotaryDial left(Left.a, Left.b, Left.button);
+            PiGRotaryDial right(Right.a, Right.b, Right.button);
             const bool silent = fault == "silent";
             QTRY_VERIFY_WITH_TIMEOUT(silent ? PiGPIO::Instance().state() == PiGPIO::State::Disconnected
                                             : left.isListening() && right.isListening(),
@@ -229,16 +213,14 @@ private slots:
         }
         FakePigpiod daemon;
         QVERIFY(daemon.isListening());
-        prepare(daemon);
+        daemon.restDials();
         if (fault == "silent")
             daemon.setAnswering(false);
         if (fault == "slow")
             daemon.setAnswerDelay(200);
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = daemon.childEnvironment();
         environment.insert(ChildVariable, "1");
-        environment.insert("PIGPIO_ADDR", "127.0.0.1");
-        environment.insert("PIGPIO_PORT", QString::number(daemon.port()));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(

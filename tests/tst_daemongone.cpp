@@ -1,21 +1,17 @@
-#include "app/oxsystem.h"
-#include "app/tonvik.h"
 #include "dial/pigpio.h"
 #include "dial/pigrotarydial.h"
-#include "framework/oxradiobutton.h"
-#include "support/fakepigpiod.h"
 #include "support/testmain.h"
-#include "widgets/oxvolumewidget.h"
+#include "support/windowfixture.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <ctime>
-#include <memory>
+
+using OxDialWiring::Left;
+using OxDialWiring::Right;
 
 namespace {
-constexpr unsigned RightA = 13, RightB = 6;
-
 double processCpuSeconds()
 {
     timespec now{};
@@ -30,30 +26,20 @@ class TestDaemonGone : public QObject
 {
     Q_OBJECT
 
-    FakePigpiod _daemon;
-    std::unique_ptr<Tonvik> _window;
+    TonvikTest::WindowFixture _window;
+    FakePigpiod& _daemon = _window.daemon();
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(_daemon.isListening());
-        for (unsigned line : {27u, 22u, 17u, 13u, 6u, 5u})
-            _daemon.setLevel(line, 1);
-        _daemon.exportAddress();
-        OxSystem::setShellRunner([](const QByteArray&) { return 0; });
-        _window = std::make_unique<Tonvik>();
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+        _window.make();
         QTRY_COMPARE(PiGPIO::Instance().state(), PiGPIO::State::Connected);
 
         // The dials work before the daemon goes.
-        const OxVolumeWidget* volume = _window->findChild<OxVolumeWidget*>("_volumeWidget");
+        const OxVolumeWidget* volume = _window.volume();
         QVERIFY(volume);
         const int before = volume->value();
-        _daemon.setLevel(RightB, 0);
-        _daemon.setLevel(RightA, 0);
-        _daemon.setLevel(RightB, 1);
-        _daemon.setLevel(RightA, 1);
+        _daemon.detent(Right, +1);
         QTRY_COMPARE(volume->value(), before + 1);
     }
 
@@ -88,7 +74,7 @@ private slots:
         else
             QVERIFY2(cpu < share * seconds, qPrintable(QStringLiteral("CPU %1 s").arg(cpu)));
 
-        QTest::mouseClick(_window->findChild<OxRadioButton*>("_buttonAlarm"), Qt::LeftButton);
+        _window.click("_buttonAlarm");
         QCOMPARE(_window->currentState(), Tonvik::Alarm);
     }
 
@@ -98,7 +84,7 @@ private slots:
         QElapsedTimer wall;
         wall.start();
         _window.reset();
-        PiGRotaryDial again(27, 22, 17);
+        PiGRotaryDial again(Left.a, Left.b, Left.button);
         again.setGlitchFilter(500);
         QVERIFY(wall.elapsed() < 10000);  // no call waits for an answer that cannot come
     }

@@ -1,25 +1,16 @@
-#include "app/oxsystem.h"
-#include "app/tonvik.h"
 #include "dial/oxdummydialdialog.h"
 #include "dial/oxdummypushdial.h"
 #include "framework/oxlistcontrol.h"
-#include "framework/oxradiobutton.h"
-#include "support/fakepigpiod.h"
 #include "support/testmain.h"
+#include "support/windowfixture.h"
 #include "support/windowprobes.h"
-#include "widgets/oxvolumewidget.h"
 
 #include <QDial>
 #include <QListWidget>
 #include <QSettings>
 
-#include <memory>
-
-namespace {
-constexpr unsigned LeftA = 27, LeftB = 22, LeftButton = 17;
-constexpr unsigned RightA = 13, RightB = 6, RightButton = 5;
-}  // namespace
-
+using OxDialWiring::Left;
+using OxDialWiring::Right;
 using TonvikTest::hoveredKey;
 using TonvikTest::simulator;
 
@@ -29,37 +20,16 @@ class TestDialJourney : public QObject
 {
     Q_OBJECT
 
-    FakePigpiod _daemon;
-    QSettings _pageSettings;
-    std::unique_ptr<Tonvik> _window;
-
-    // The Clock page afresh: the key bar holds the dial, pointing at the Clock key.
-    void showClock()
-    {
-        _window->onChangeState(Tonvik::Alarm);
-        _window->onChangeState(Tonvik::Clock);
-    }
+    QSettings _pageSettings;  // outlives the window and the page it is given to
+    TonvikTest::WindowFixture _window;
+    FakePigpiod& _daemon = _window.daemon();
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(_daemon.isListening());
-        for (unsigned line : {LeftA, LeftB, LeftButton, RightA, RightB, RightButton})
-            _daemon.setLevel(line, 1);
-        _daemon.exportAddress();
-        OxSystem::setShellRunner([](const QByteArray&) { return 0; });
-        _window = std::make_unique<Tonvik>();
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
-    }
+    void initTestCase() { _window.make(); }
 
     void windowSetsUpAllSixLinesOnOneConnection()
     {
-        const QStringList expected = {"MODES 27 0", "MODES 22 0", "MODES 17 0", "PUD 27 2",   "PUD 22 2",
-                                      "PUD 17 2",   "FG 27 1000", "FG 22 1000", "FG 17 1000", "MODES 13 0",
-                                      "MODES 6 0",  "MODES 5 0",  "PUD 13 2",   "PUD 6 2",    "PUD 5 2",
-                                      "FG 13 1000", "FG 6 1000",  "FG 5 1000"};
-        QTRY_COMPARE(_daemon.lineCommands(), expected);
+        QTRY_COMPARE(_daemon.lineCommands(), FakePigpiod::dialSetup(Left) + FakePigpiod::dialSetup(Right));
         // The connection check's, then the client library's command and notification sockets.
         QCOMPARE(_daemon.connectionCount(), 3);
         QCOMPARE(_daemon.requests(FakePigpiod::NOIB).size(), 1);
@@ -70,7 +40,7 @@ private slots:
         OxDummyDialDialog* dialog = simulator();
         QVERIFY(dialog);
         QVERIFY(!dialog->isVisible());
-        showClock();
+        _window.showClock();
         dialog->leftDial()->dial()->setValue(5);
         dialog->rightDial()->pushButton()->click();
         QCoreApplication::processEvents();
@@ -80,39 +50,39 @@ private slots:
 
     void leftDetentsWalkTheKeys()
     {
-        showClock();
-        _daemon.detent(LeftA, LeftB, +1);
+        _window.showClock();
+        _daemon.detent(Left, +1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonAlarm"));
         // Back past the checked Clock, the disabled Stop and the hidden Pause.
-        _daemon.detent(LeftA, LeftB, -1);
+        _daemon.detent(Left, -1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonPlay"));
         QCOMPARE(_window->currentState(), Tonvik::Clock);
     }
 
     void pushesSwitchThePage()
     {
-        showClock();
-        _daemon.detent(LeftA, LeftB, +1);
+        _window.showClock();
+        _daemon.detent(Left, +1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonAlarm"));
-        _daemon.pressAndRelease(LeftButton);
+        _daemon.pressAndRelease(Left);
         QTRY_COMPARE(_window->currentState(), Tonvik::Alarm);
-        _daemon.pressAndRelease(RightButton);  // Back
+        _daemon.pressAndRelease(Right);  // Back
         QTRY_COMPARE(_window->currentState(), Tonvik::Clock);
-        _daemon.pressAndRelease(RightButton);  // Shutdown, from the Clock
+        _daemon.pressAndRelease(Right);  // Shutdown, from the Clock
         QTRY_COMPARE(_window->currentState(), Tonvik::Shutdown);
-        _daemon.pressAndRelease(RightButton);
+        _daemon.pressAndRelease(Right);
         QTRY_COMPARE(_window->currentState(), Tonvik::Clock);
     }
 
     void rightDetentsTurnTheVolume()
     {
-        const OxVolumeWidget* volume = _window->findChild<OxVolumeWidget*>("_volumeWidget");
+        const OxVolumeWidget* volume = _window.volume();
         QVERIFY(volume);
         const int before = volume->value();
-        _daemon.detent(RightA, RightB, +1);
-        _daemon.detent(RightA, RightB, +1);
+        _daemon.detent(Right, +1);
+        _daemon.detent(Right, +1);
         QTRY_COMPARE(volume->value(), before + 2);
-        _daemon.detent(RightA, RightB, -1);
+        _daemon.detent(Right, -1);
         QTRY_COMPARE(volume->value(), before + 1);
     }
 
@@ -129,38 +99,38 @@ private slots:
         const QMetaObject::Connection reported = connect(page, &OxListControl::entryActivated, page,
                                                          [&](const OxUrl& item) { activated << item.url; });
 
-        showClock();
-        _daemon.detent(LeftA, LeftB, +1);
-        _daemon.detent(LeftA, LeftB, +1);
+        _window.showClock();
+        _daemon.detent(Left, +1);
+        _daemon.detent(Left, +1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonSender"));
-        _daemon.pressAndRelease(LeftButton);
+        _daemon.pressAndRelease(Left);
         QTRY_COMPARE(_window->currentState(), Tonvik::Sender);
 
-        _daemon.detent(LeftA, LeftB, +1);
+        _daemon.detent(Left, +1);
         QTRY_COMPARE(page->currentRow(), 1);
-        _daemon.detent(LeftA, LeftB, -1);
-        _daemon.detent(LeftA, LeftB, -1);
+        _daemon.detent(Left, -1);
+        _daemon.detent(Left, -1);
         QTRY_COMPARE(page->currentRow(), 2);  // back past the first row wraps to the last
         QCOMPARE(page->contentView()->currentRow(), 2);
-        _daemon.pressAndRelease(LeftButton);
+        _daemon.pressAndRelease(Left);
         QTRY_COMPARE(activated, QStringList({"http://three.example/"}));
         disconnect(reported);
 
-        _daemon.pressAndRelease(RightButton);  // Back
+        _daemon.pressAndRelease(Right);  // Back
         QTRY_COMPARE(_window->currentState(), Tonvik::Clock);
     }
 
     void watchdogReportsChangeNothing()
     {
-        showClock();
-        _daemon.setLevel(LeftButton, 0);
-        for (unsigned line : {LeftA, LeftB, LeftButton, RightA, RightB, RightButton})
-            _daemon.sendWatchdog(line);
+        _window.showClock();
+        _daemon.setLevel(Left.button, 0);
+        _daemon.sendWatchdog(Left);
+        _daemon.sendWatchdog(Right);
         // Reports arrive in order: once this step shows, every watchdog before it was handled.
-        _daemon.detent(LeftA, LeftB, +1);
+        _daemon.detent(Left, +1);
         QTRY_COMPARE(hoveredKey(*_window), QStringLiteral("_buttonAlarm"));
         QCOMPARE(_window->currentState(), Tonvik::Clock);
-        _daemon.setLevel(LeftButton, 1);  // the release after all: Alarm
+        _daemon.setLevel(Left.button, 1);  // the release after all: Alarm
         QTRY_COMPARE(_window->currentState(), Tonvik::Alarm);
     }
 
@@ -168,8 +138,9 @@ private slots:
     {
         _daemon.clearRequests();
         _window.reset();
-        QCOMPARE(_daemon.lineCommands(),
-                 QStringList({"FG 27 0", "FG 22 0", "FG 17 0", "FG 13 0", "FG 6 0", "FG 5 0"}));
+        // Handed back on the connection's thread: the window does not wait for it.
+        QTRY_COMPARE(_daemon.lineCommands(),
+                     FakePigpiod::glitchFilter(Left, 0) + FakePigpiod::glitchFilter(Right, 0));
         QCOMPARE(_daemon.notifyMask(), 0u);
     }
 };

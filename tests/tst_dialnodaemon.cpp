@@ -1,22 +1,16 @@
-#include "app/oxsystem.h"
-#include "app/tonvik.h"
 #include "dial/oxdummydialdialog.h"
 #include "dial/oxdummypushdial.h"
 #include "dial/pigpio.h"
-#include "framework/oxradiobutton.h"
 #include "pages/oxclockcontrol.h"
-#include "support/fakepigpiod.h"
 #include "support/testmain.h"
+#include "support/windowfixture.h"
 #include "support/windowprobes.h"
 #include "widgets/oxflipdigit.h"
-#include "widgets/oxvolumewidget.h"
 
 #include <QDial>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-
-#include <memory>
 
 using TonvikTest::hoveredKey;
 using TonvikTest::simulator;
@@ -27,35 +21,23 @@ class TestDialNoDaemon : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<Tonvik> _window;
-
-    // The Clock page afresh: the key bar holds the dial, pointing at the Clock key.
-    void showClock()
-    {
-        _window->onChangeState(Tonvik::Alarm);
-        _window->onChangeState(Tonvik::Clock);
-    }
+    TonvikTest::WindowFixture _window{TonvikTest::WindowFixture::NoDaemon};
 
 private slots:
     void initTestCase()
     {
-        FakePigpiod::exportRefusingAddress();
-        OxSystem::setShellRunner([](const QByteArray&) { return 0; });
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ -- PiGPIO::PiGPIO\\(\\):  -\\d+$"));
         QTest::ignoreMessage(QtDebugMsg, "-- PiGPIO::PiGPIO() FAIL");
-        _window = std::make_unique<Tonvik>();
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
-        QCOMPARE(_window->currentState(), Tonvik::Clock);
+        _window.make();
         // The check runs on the dial layer's thread; its lines come before the state changes.
         QTRY_COMPARE(PiGPIO::Instance().state(), PiGPIO::State::Disconnected);
     }
 
     void worksByTouch()
     {
-        QTest::mouseClick(_window->findChild<OxRadioButton*>("_buttonAlarm"), Qt::LeftButton);
+        _window.click("_buttonAlarm");
         QCOMPARE(_window->currentState(), Tonvik::Alarm);
-        QTest::mouseClick(_window->findChild<OxRadioButton*>("_buttonBack"), Qt::LeftButton);
+        _window.click("_buttonBack");
         QCOMPARE(_window->currentState(), Tonvik::Clock);
     }
 
@@ -73,7 +55,7 @@ private slots:
     {
         OxDummyDialDialog* dialog = simulator();
         QVERIFY(dialog);
-        showClock();
+        _window.showClock();
         const QRect area = _window->screen()->availableGeometry();
         _window->move(Tonvik::startPosition(area.size()));
         QTRY_COMPARE(_window->pos(), Tonvik::startPosition(area.size()));
@@ -99,7 +81,7 @@ private slots:
     {
         OxDummyDialDialog* dialog = simulator();
         QVERIFY(dialog);
-        showClock();
+        _window.showClock();
         QDial* left = dialog->leftDial()->dial();
         left->setValue(left->value() + 1);
         QCOMPARE(hoveredKey(*_window), QStringLiteral("_buttonAlarm"));
@@ -111,7 +93,7 @@ private slots:
         QTest::mouseClick(dialog->rightDial()->pushButton(), Qt::LeftButton);  // Shutdown
         QCOMPARE(_window->currentState(), Tonvik::Shutdown);
 
-        const OxVolumeWidget* volume = _window->findChild<OxVolumeWidget*>("_volumeWidget");
+        const OxVolumeWidget* volume = _window.volume();
         QVERIFY(volume);
         const int before = volume->value();
         QDial* right = dialog->rightDial()->dial();

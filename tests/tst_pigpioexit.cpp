@@ -1,9 +1,10 @@
-#include "dial/pigpio.h"
 #include "dial/pigrotarydial.h"
 #include "support/fakepigpiod.h"
 #include "support/testmain.h"
 
 #include <QProcess>
+
+using OxDialWiring::Left;
 
 // The connection is closed at program exit, after the dials: this program runs itself a second
 // time as the client of a fake daemon and looks at what reached the daemon once it has ended.
@@ -17,17 +18,16 @@ private slots:
     void connectionClosedAtExit()
     {
         if (isChild()) {
-            PiGRotaryDial dial(27, 22, 17);
-            QTRY_VERIFY(PiGPIO::Instance().state() == PiGPIO::State::Connected);
+            PiGRotaryDial dial(Left.a, Left.b, Left.button);
+            // Set up, not only connected: a dial's lines can follow the connection.
+            QTRY_VERIFY(dial.isListening());
             return;
         }
         FakePigpiod daemon;
         QVERIFY(daemon.isListening());
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = daemon.childEnvironment();
         environment.insert("TONVIK_TEST_PIGPIO_CHILD", "1");
-        environment.insert("PIGPIO_ADDR", "127.0.0.1");
-        environment.insert("PIGPIO_PORT", QString::number(daemon.port()));
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {"connectionClosedAtExit"});
         QVERIFY(child.waitForFinished(60000));
@@ -45,7 +45,7 @@ private slots:
         // The dial had switched its filters off before the connection closed.
         const FakePigpiod::Request beforeLast = requests.at(requests.size() - 2);
         QCOMPARE(beforeLast.cmd, uint32_t(FakePigpiod::FG));
-        QCOMPARE(beforeLast.p1, 17u);
+        QCOMPARE(beforeLast.p1, Left.button);
         QCOMPARE(beforeLast.p2, 0u);
         QTRY_COMPARE(daemon.openConnectionCount(), 0);
     }

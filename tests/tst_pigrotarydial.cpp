@@ -9,17 +9,13 @@
 #include <memory>
 #include <thread>
 
-namespace {
-constexpr unsigned LeftA = 27, LeftB = 22, LeftButton = 17;
-constexpr unsigned RightA = 13, RightB = 6, RightButton = 5;
-const QVector<unsigned> AllLines = {LeftA, LeftB, LeftButton, RightA, RightB, RightButton};
+using OxDialWiring::Left;
+using OxDialWiring::Right;
 
-uint32_t maskOf(std::initializer_list<unsigned> lines)
+namespace {
+uint32_t maskOf(const OxDialWiring::Lines& dial)
 {
-    uint32_t mask = 0;
-    for (unsigned line : lines)
-        mask |= 1u << line;
-    return mask;
+    return 1u << dial.a | 1u << dial.b | 1u << dial.button;
 }
 
 // Records a dial's signals in the GUI thread, where they arrive queued as in the program.
@@ -60,8 +56,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(_daemon.isListening());
-        for (unsigned line : AllLines)
-            _daemon.setLevel(line, 1);  // idle contacts and released buttons read high
+        _daemon.restDials();
         _daemon.exportAddress();
         QTest::ignoreMessage(QtDebugMsg, " -- PiGPIO::PiGPIO():  0");
         QTRY_COMPARE(PiGPIO::Instance().state(), PiGPIO::State::Connected);
@@ -80,55 +75,51 @@ private slots:
     void twoDialsSetUpTheirLinesOnOneConnection()
     {
         _daemon.clearRequests();
-        PiGRotaryDial left(LeftA, LeftB, LeftButton);
-        PiGRotaryDial right(RightA, RightB, RightButton);
+        PiGRotaryDial left(Left.a, Left.b, Left.button);
+        PiGRotaryDial right(Right.a, Right.b, Right.button);
 
-        const QStringList expected = {"MODES 27 0", "MODES 22 0", "MODES 17 0", "PUD 27 2",   "PUD 22 2",
-                                      "PUD 17 2",   "FG 27 1000", "FG 22 1000", "FG 17 1000", "MODES 13 0",
-                                      "MODES 6 0",  "MODES 5 0",  "PUD 13 2",   "PUD 6 2",    "PUD 5 2",
-                                      "FG 13 1000", "FG 6 1000",  "FG 5 1000"};
         waitUntilListening(left);
         waitUntilListening(right);
-        QCOMPARE(_daemon.lineCommands(), expected);
-        QCOMPARE(_daemon.notifyMask(), maskOf({LeftA, LeftB, LeftButton, RightA, RightB, RightButton}));
+        QCOMPARE(_daemon.lineCommands(), FakePigpiod::dialSetup(Left) + FakePigpiod::dialSetup(Right));
+        QCOMPARE(_daemon.notifyMask(), maskOf(Left) | maskOf(Right));
         QCOMPARE(_daemon.connectionCount(), 3);
         QVERIFY(_daemon.requests(FakePigpiod::NOIB).isEmpty());
     }
 
     void destructionCancelsCallbacksAndSwitchesFiltersOff()
     {
-        auto left = std::make_unique<PiGRotaryDial>(LeftA, LeftB, LeftButton);
+        auto left = std::make_unique<PiGRotaryDial>(Left.a, Left.b, Left.button);
         {
-            PiGRotaryDial right(RightA, RightB, RightButton);
+            PiGRotaryDial right(Right.a, Right.b, Right.button);
             waitUntilListening(*left);
             waitUntilListening(right);
             _daemon.clearRequests();
         }
-        QTRY_COMPARE(_daemon.lineCommands(), QStringList({"FG 13 0", "FG 6 0", "FG 5 0"}));
-        QCOMPARE(_daemon.notifyMask(), maskOf({LeftA, LeftB, LeftButton}));
+        QTRY_COMPARE(_daemon.lineCommands(), FakePigpiod::glitchFilter(Right, 0));
+        QCOMPARE(_daemon.notifyMask(), maskOf(Left));
 
         _daemon.clearRequests();
         left.reset();
-        QTRY_COMPARE(_daemon.lineCommands(), QStringList({"FG 27 0", "FG 22 0", "FG 17 0"}));
+        QTRY_COMPARE(_daemon.lineCommands(), FakePigpiod::glitchFilter(Left, 0));
         QCOMPARE(_daemon.notifyMask(), 0u);
 
         // Had a callback survived, the library would refuse to register the same lines again.
-        PiGRotaryDial again(LeftA, LeftB, LeftButton);
+        PiGRotaryDial again(Left.a, Left.b, Left.button);
         DialRecorder recorder(&again);
         waitUntilListening(again);
-        _daemon.detent(LeftA, LeftB, +1);
+        _daemon.detent(Left, +1);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({1}), 5000);
     }
 
     void glitchFilterIsAppliedToAllThreeLines()
     {
-        PiGRotaryDial dial(RightA, RightB, RightButton);
+        PiGRotaryDial dial(Right.a, Right.b, Right.button);
         waitUntilListening(dial);
         _daemon.clearRequests();
         dial.setGlitchFilter(1000);
         dial.setGlitchFilter(300);
         // Commands go out in order: only these three show that 1000 sent nothing.
-        QTRY_COMPARE(_daemon.lineCommands(), QStringList({"FG 13 300", "FG 6 300", "FG 5 300"}));
+        QTRY_COMPARE(_daemon.lineCommands(), FakePigpiod::glitchFilter(Right, 300));
     }
 
     // Edges as the library hands them to the callback: line (A, B or P for the button) and level,
@@ -162,13 +153,13 @@ private slots:
         QFETCH(QString, edges);
         QFETCH(QList<int>, steps);
         QFETCH(int, clicks);
-        PiGRotaryDial dial(LeftA, LeftB, LeftButton);
+        PiGRotaryDial dial(Left.a, Left.b, Left.button);
         QSignalSpy stepSpy(&dial, &PiGRotaryDial::deltaChanged);
         QSignalSpy clickSpy(&dial, &PiGRotaryDial::clicked);
         for (int step : steps)
             QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("###### EMIT:  %1").arg(step)));
         for (const QString& edge : edges.split(' ')) {
-            const unsigned line = edge[0] == 'A' ? LeftA : edge[0] == 'B' ? LeftB : LeftButton;
+            const unsigned line = edge[0] == 'A' ? Left.a : edge[0] == 'B' ? Left.b : Left.button;
             PiGRotaryDial::PiGPIOPulse(0, line, unsigned(edge[1].digitValue()), 0, &dial);
         }
         QCOMPARE(deltas(stepSpy), steps);
@@ -177,7 +168,7 @@ private slots:
 
     void edgesFromTheDaemonArriveQueuedInTheGuiThread()
     {
-        PiGRotaryDial dial(LeftA, LeftB, LeftButton);
+        PiGRotaryDial dial(Left.a, Left.b, Left.button);
         std::atomic<QThread*> emittingThread{nullptr};
         connect(
             &dial, &PiGRotaryDial::deltaChanged, &dial, [&] { emittingThread = QThread::currentThread(); },
@@ -188,10 +179,10 @@ private slots:
                 [&] { receivingThread = QThread::currentThread(); });
         waitUntilListening(dial);
 
-        _daemon.detent(LeftA, LeftB, +1);
-        _daemon.detent(LeftA, LeftB, -1);
-        _daemon.detent(LeftA, LeftB, -1);
-        _daemon.pressAndRelease(LeftButton);
+        _daemon.detent(Left, +1);
+        _daemon.detent(Left, -1);
+        _daemon.detent(Left, -1);
+        _daemon.pressAndRelease(Left);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.clicks, 1, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({1, -1, -1}), 5000);
         QVERIFY(emittingThread.load() != nullptr);
@@ -201,18 +192,17 @@ private slots:
 
     void watchdogReportsChangeNothing()
     {
-        PiGRotaryDial dial(LeftA, LeftB, LeftButton);
+        PiGRotaryDial dial(Left.a, Left.b, Left.button);
         DialRecorder recorder(&dial);
         waitUntilListening(dial);
-        _daemon.setLevel(LeftA, 0);
-        _daemon.setLevel(LeftButton, 0);
-        for (unsigned line : {LeftA, LeftB, LeftButton})
-            _daemon.sendWatchdog(line);
+        _daemon.setLevel(Left.a, 0);
+        _daemon.setLevel(Left.button, 0);
+        _daemon.sendWatchdog(Left);
         // Reports arrive in order: once the release below is seen, the watchdogs were handled.
-        _daemon.setLevel(LeftButton, 1);
+        _daemon.setLevel(Left.button, 1);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.clicks, 1, 5000);
         QVERIFY(recorder.steps.isEmpty());
-        _daemon.setLevel(LeftA, 1);
+        _daemon.setLevel(Left.a, 1);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({-1}),
                                   5000);  // B's watchdog was not taken for a level
     }
@@ -224,31 +214,31 @@ private slots:
         std::atomic<bool> flooding{true};
         std::thread flood([&] {
             for (int level = 0; flooding; level ^= 1) {
-                _daemon.setLevel(LeftB, level);
-                _daemon.setLevel(LeftButton, level);
+                _daemon.setLevel(Left.b, level);
+                _daemon.setLevel(Left.button, level);
             }
         });
         for (int round = 0; round < 300; ++round) {
-            auto dial = std::make_unique<PiGRotaryDial>(LeftA, LeftB, LeftButton);
+            auto dial = std::make_unique<PiGRotaryDial>(Left.a, Left.b, Left.button);
             DialRecorder recorder(dial.get());
             QCoreApplication::processEvents();
         }
         flooding = false;
         flood.join();
-        _daemon.setLevel(LeftButton, 1);
+        _daemon.setLevel(Left.button, 1);
 
-        PiGRotaryDial dial(LeftA, LeftB, LeftButton);
+        PiGRotaryDial dial(Left.a, Left.b, Left.button);
         DialRecorder recorder(&dial);
         waitUntilListening(dial);
         // The library's thread may still be reading the flood's reports and hands them to the new
         // dial, clicks included; the flood never moved A, so once this step shows they are all
         // handled. Its first report also brings the whole word, where the library's last levels
         // may be stale from while no dial watched the lines.
-        _daemon.detent(LeftA, LeftB, +1);
+        _daemon.detent(Left, +1);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({1}), 5000);
         recorder.clicks = 0;
-        _daemon.pressAndRelease(LeftButton);
-        _daemon.detent(LeftA, LeftB, +1);
+        _daemon.pressAndRelease(Left);
+        _daemon.detent(Left, +1);
         QTRY_COMPARE_WITH_TIMEOUT(recorder.steps, QList<int>({1, 1}), 5000);
         QCOMPARE(recorder.clicks, 1);
     }

@@ -1,21 +1,13 @@
 // The window with its real player page: keys, the right dial and real media through GStreamer,
 // including a radio stream served by the test.
 
-#include "app/tonvik.h"
-#include "framework/oxradiobutton.h"
-#include "pages/oxplayercontrol.h"
 #include "support/audiofixtures.h"
 #include "support/httpstreamserver.h"
-#include "support/shellrecorder.h"
 #include "support/testmain.h"
-#include "widgets/oxspectrumwidget.h"
-#include "widgets/oxvolumewidget.h"
+#include "support/windowfixture.h"
 
-#include <QFile>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -54,33 +46,16 @@ private slots:
     void volumeDragSetsMasterVolumeOnRelease();
 
 private:
-    void makeWindow();
-    OxRadioButton* key(const char* name) const
-    {
-        return _window->findChild<OxRadioButton*>(QLatin1String(name));
-    }
-    OxPlayerControl* player() const
-    {
-        return qobject_cast<OxPlayerControl*>(_window->control(Tonvik::Player));
-    }
-    OxSpectrumWidget* spectrum() const { return player()->findChild<OxSpectrumWidget*>("_spectrumWidget"); }
-    QMediaPlayer::State lastState() const
-    {
-        return _states->isEmpty() ? QMediaPlayer::StoppedState
-                                  : _states->last().at(0).value<QMediaPlayer::State>();
-    }
-    void click(const char* name) { QTest::mouseClick(key(name), Qt::LeftButton); }
     void playFile(const QString& name);
     // The key row as the user sees it after a Stop sequence or at start.
     void verifyClockShown();
-    QString titleBar() const { return _window->findChild<QLabel*>("_currentTitle")->text(); }
+    QString titleBar() const { return _window.title()->text(); }
 
+    TonvikTest::WindowFixture _window{TonvikTest::WindowFixture::NoDaemon};
+    ShellRecorder& _shell = _window.shell();
     QTemporaryDir _media;
     QByteArray _toneMp3;
     std::unique_ptr<HttpStreamServer> _server;
-    std::unique_ptr<ShellRecorder> _shell;
-    std::unique_ptr<Tonvik> _window;
-    std::unique_ptr<QSignalSpy> _states;
 };
 
 void TestPlayerJourney::initTestCase()
@@ -95,47 +70,36 @@ void TestPlayerJourney::initTestCase()
 
 void TestPlayerJourney::init()
 {
-    _shell = std::make_unique<ShellRecorder>();
+    _shell.clear();
     _server = std::make_unique<HttpStreamServer>(_toneMp3);
     QVERIFY(_server->listen());
     // The default station is what Play plays after start.
     QSettings().setValue("DefaultSender", "Test Radio;" + _server->url().toString());
-    makeWindow();
+    _window.make();
 }
 
 void TestPlayerJourney::cleanup()
 {
-    _states.reset();
-    _window.reset();  // stops the player first
+    _window.reset();
     _server.reset();
     QSettings().clear();
-    _shell.reset();
-}
-
-void TestPlayerJourney::makeWindow()
-{
-    _window = std::make_unique<Tonvik>();
-    _window->show();
-    QVERIFY(player());
-    _states = std::make_unique<QSignalSpy>(player(), &OxPlayerControl::stateChanged);
-    QCOMPARE(_window->currentState(), Tonvik::Clock);
 }
 
 void TestPlayerJourney::playFile(const QString& name)
 {
     _window->onPlayUrl(OxUrl(name, QUrl::fromLocalFile(_media.filePath(name)).toString()));
-    QTRY_COMPARE_WITH_TIMEOUT(lastState(), QMediaPlayer::PlayingState, MediaTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(_window.lastState(), QMediaPlayer::PlayingState, MediaTimeout);
 }
 
 void TestPlayerJourney::verifyClockShown()
 {
     QCOMPARE(_window->currentState(), Tonvik::Clock);
-    QVERIFY(key("_buttonPlay")->isVisible());
-    QVERIFY(!key("_buttonPause")->isVisible());
-    QVERIFY(key("_buttonClock")->isChecked());
+    QVERIFY(_window.key("_buttonPlay")->isVisible());
+    QVERIFY(!_window.key("_buttonPause")->isVisible());
+    QVERIFY(_window.key("_buttonClock")->isChecked());
     QVERIFY(_window->control(Tonvik::Clock));
     QTRY_VERIFY(_window->control(Tonvik::Clock)->isVisible());
-    QTRY_VERIFY(!player()->isVisible());
+    QTRY_VERIFY(!_window.player()->isVisible());
 }
 
 // The station drops its listeners and is back at once: the radio plays on, the window never hears
@@ -145,63 +109,63 @@ void TestPlayerJourney::dropMidPlayPlaysOn()
     QTest::qWait(1000);
     QCOMPARE(_server->requestCount(), 0);  // nothing is opened before Play
     QCOMPARE(titleBar(), QString("Test Radio"));
-    click("_buttonPlay");
+    _window.click("_buttonPlay");
     QCOMPARE(_window->currentState(), Tonvik::Player);
-    QVERIFY(player()->isVisible());
-    QVERIFY(!key("_buttonPlay")->isVisible());
-    QVERIFY(key("_buttonPause")->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(lastState(), QMediaPlayer::PlayingState, MediaTimeout);
+    QVERIFY(_window.player()->isVisible());
+    QVERIFY(!_window.key("_buttonPlay")->isVisible());
+    QVERIFY(_window.key("_buttonPause")->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(_window.lastState(), QMediaPlayer::PlayingState, MediaTimeout);
     // 1 kHz: bin 93, bar 1.
-    QTRY_VERIFY_WITH_TIMEOUT(spectrum()->values().at(1) > 0.3f, MediaTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(_window.spectrum()->values().at(1) > 0.3f, MediaTimeout);
     const int requests = _server->requestCount();
 
     _server->dropConnections();
     QTRY_COMPARE_WITH_TIMEOUT(titleBar(), QString("Test Radio – reconnecting…"), 15000);
-    QCOMPARE(spectrum()->values(), OxValVec(16, 0.0f));
+    QCOMPARE(_window.spectrum()->values(), OxValVec(16, 0.0f));
     QTRY_VERIFY_WITH_TIMEOUT(_server->requestCount() > requests, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(spectrum()->values().at(1) > 0.3f, MediaTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(_window.spectrum()->values().at(1) > 0.3f, MediaTimeout);
     QCOMPARE(titleBar(), QString("Test Radio"));
-    QCOMPARE(_states->count(), 1);
+    QCOMPARE(_window.states().count(), 1);
     QCOMPARE(_window->currentState(), Tonvik::Player);
-    QVERIFY(key("_buttonStop")->isEnabled());
-    QVERIFY(key("_buttonPause")->isVisible());
+    QVERIFY(_window.key("_buttonStop")->isEnabled());
+    QVERIFY(_window.key("_buttonPause")->isVisible());
 }
 
 // Stop ends a reconnect for good; Play afterwards asks the station again.
 void TestPlayerJourney::stopDuringReconnectThenPlay()
 {
-    click("_buttonPlay");
-    QTRY_VERIFY_WITH_TIMEOUT(spectrum()->values().at(1) > 0.3f, MediaTimeout);
+    _window.click("_buttonPlay");
+    QTRY_VERIFY_WITH_TIMEOUT(_window.spectrum()->values().at(1) > 0.3f, MediaTimeout);
     _server->setStalled(true);
     _server->dropConnections();
     QTRY_COMPARE_WITH_TIMEOUT(titleBar(), QString("Test Radio – reconnecting…"), 15000);
 
-    click("_buttonStop");
+    _window.click("_buttonStop");
     verifyClockShown();
     QCOMPARE(titleBar(), QString("Test Radio"));
-    QCOMPARE(lastState(), QMediaPlayer::StoppedState);
+    QCOMPARE(_window.lastState(), QMediaPlayer::StoppedState);
     _server->setStalled(false);
     const int requests = _server->requestCount();
     QTest::qWait(2500);  // past the pauses the reconnect had reached
     QCOMPARE(_server->requestCount(), requests);
 
-    click("_buttonPlay");
+    _window.click("_buttonPlay");
     QCOMPARE(_window->currentState(), Tonvik::Player);
     QTRY_VERIFY_WITH_TIMEOUT(_server->requestCount() > requests, MediaTimeout);
-    QTRY_VERIFY_WITH_TIMEOUT(spectrum()->values().at(1) > 0.3f, MediaTimeout);
-    QCOMPARE(lastState(), QMediaPlayer::PlayingState);
+    QTRY_VERIFY_WITH_TIMEOUT(_window.spectrum()->values().at(1) > 0.3f, MediaTimeout);
+    QCOMPARE(_window.lastState(), QMediaPlayer::PlayingState);
 }
 
 void TestPlayerJourney::stationTitleInTitleBar()
 {
     _server->setTitle("Morning Song");
-    click("_buttonPlay");
+    _window.click("_buttonPlay");
     QTRY_COMPARE_WITH_TIMEOUT(titleBar(), QString("Test Radio – Morning Song"), MediaTimeout);
     _server->setTitle("News");
     QTRY_COMPARE_WITH_TIMEOUT(titleBar(), QString("Test Radio – News"), MediaTimeout);
-    click("_buttonPause");
+    _window.click("_buttonPause");
     QCOMPARE(titleBar(), QString("Test Radio – News"));  // paused, not ended
-    click("_buttonStop");
+    _window.click("_buttonStop");
     QCOMPARE(titleBar(), QString("Test Radio"));
 }
 
@@ -211,104 +175,103 @@ void TestPlayerJourney::lastEntryBackAfterRestart()
 {
     const QString chosen = QUrl::fromLocalFile(_media.filePath("tone.wav")).toString();
     _window->onPlayUrl(OxUrl("Chosen; with a ;", chosen));
-    QTRY_VERIFY_WITH_TIMEOUT(spectrum()->values().at(1) > 0.3f, MediaTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(_window.spectrum()->values().at(1) > 0.3f, MediaTimeout);
     QTest::qWait(500);  // heard for a moment
     _window->onPlayUrl(OxUrl("Gone", QUrl::fromLocalFile(_media.filePath("gone.mp3")).toString()));
     QTRY_COMPARE_WITH_TIMEOUT(_window->currentState(), Tonvik::Clock, MediaTimeout);
 
-    _states.reset();
     _window.reset();
-    makeWindow();
+    _window.make();
     QCOMPARE(titleBar(), QString("Chosen; with a ;"));
     QCOMPARE(_window->currentEntry().url, chosen);
     QTest::qWait(500);
-    QVERIFY(_states->isEmpty());
+    QVERIFY(_window.states().isEmpty());
     QCOMPARE(_server->requestCount(), 0);
 
-    click("_buttonPlay");
-    QTRY_VERIFY_WITH_TIMEOUT(spectrum()->values().at(1) > 0.3f, MediaTimeout);
+    _window.click("_buttonPlay");
+    QTRY_VERIFY_WITH_TIMEOUT(_window.spectrum()->values().at(1) > 0.3f, MediaTimeout);
     QCOMPARE(_server->requestCount(), 0);  // the file, not the default station
 }
 
 void TestPlayerJourney::keysWhilePlaying()
 {
-    QVERIFY(!key("_buttonStop")->isEnabled());
+    QVERIFY(!_window.key("_buttonStop")->isEnabled());
     playFile("silence.wav");
     QCOMPARE(_window->currentState(), Tonvik::Player);
-    QVERIFY(!key("_buttonPlay")->isVisible());
-    QVERIFY(key("_buttonPause")->isVisible());
+    QVERIFY(!_window.key("_buttonPlay")->isVisible());
+    QVERIFY(_window.key("_buttonPause")->isVisible());
     // The playing state came inside the Play command, before the Stop key was decided.
-    QVERIFY(key("_buttonStop")->isEnabled());
+    QVERIFY(_window.key("_buttonStop")->isEnabled());
 
-    click("_buttonPause");
-    QTRY_COMPARE_WITH_TIMEOUT(lastState(), QMediaPlayer::PausedState, MediaTimeout);
+    _window.click("_buttonPause");
+    QTRY_COMPARE_WITH_TIMEOUT(_window.lastState(), QMediaPlayer::PausedState, MediaTimeout);
     QCOMPARE(_window->currentState(), Tonvik::Player);
-    QVERIFY(key("_buttonPlay")->isVisible());
-    QVERIFY(!key("_buttonPause")->isVisible());
-    QVERIFY(key("_buttonStop")->isEnabled());  // target already shown: left as it was
+    QVERIFY(_window.key("_buttonPlay")->isVisible());
+    QVERIFY(!_window.key("_buttonPause")->isVisible());
+    QVERIFY(_window.key("_buttonStop")->isEnabled());  // target already shown: left as it was
 
-    click("_buttonPlay");
-    QTRY_COMPARE_WITH_TIMEOUT(lastState(), QMediaPlayer::PlayingState, MediaTimeout);
-    QVERIFY(key("_buttonPause")->isVisible());
+    _window.click("_buttonPlay");
+    QTRY_COMPARE_WITH_TIMEOUT(_window.lastState(), QMediaPlayer::PlayingState, MediaTimeout);
+    QVERIFY(_window.key("_buttonPause")->isVisible());
 
     // The stopped state arrives inside the Stop command and runs the whole Stop sequence there;
     // the outer command then finds the Clock shown.
-    _states->clear();
-    click("_buttonStop");
-    QCOMPARE(_states->count(), 1);
-    QCOMPARE(lastState(), QMediaPlayer::StoppedState);
+    _window.states().clear();
+    _window.click("_buttonStop");
+    QCOMPARE(_window.states().count(), 1);
+    QCOMPARE(_window.lastState(), QMediaPlayer::StoppedState);
     verifyClockShown();
-    QVERIFY(!key("_buttonStop")->isEnabled());
-    QCOMPARE(spectrum()->values(), OxValVec(16, 0.0f));
+    QVERIFY(!_window.key("_buttonStop")->isEnabled());
+    QCOMPARE(_window.spectrum()->values(), OxValVec(16, 0.0f));
 }
 
 void TestPlayerJourney::pauseFromClockPage()
 {
     playFile("silence.wav");
-    click("_buttonClock");
+    _window.click("_buttonClock");
     QCOMPARE(_window->currentState(), Tonvik::Clock);
-    QVERIFY(key("_buttonPause")->isVisible());
-    QVERIFY(key("_buttonStop")->isEnabled());
+    QVERIFY(_window.key("_buttonPause")->isVisible());
+    QVERIFY(_window.key("_buttonStop")->isEnabled());
 
-    click("_buttonPause");
-    QTRY_COMPARE_WITH_TIMEOUT(lastState(), QMediaPlayer::PausedState, MediaTimeout);
+    _window.click("_buttonPause");
+    QTRY_COMPARE_WITH_TIMEOUT(_window.lastState(), QMediaPlayer::PausedState, MediaTimeout);
     QCOMPARE(_window->currentState(), Tonvik::Player);
-    QVERIFY(player()->isVisible());
-    QVERIFY(key("_buttonPlay")->isVisible());
-    QVERIFY(key("_buttonPlay")->isChecked());
-    QVERIFY(!key("_buttonPause")->isVisible());
-    QVERIFY(player()->findChild<QLabel*>("_pauseLabel")->isVisible());
-    QVERIFY(!key("_buttonStop")->isEnabled());  // paused is not playing
+    QVERIFY(_window.player()->isVisible());
+    QVERIFY(_window.key("_buttonPlay")->isVisible());
+    QVERIFY(_window.key("_buttonPlay")->isChecked());
+    QVERIFY(!_window.key("_buttonPause")->isVisible());
+    QVERIFY(_window.player()->findChild<QLabel*>("_pauseLabel")->isVisible());
+    QVERIFY(!_window.key("_buttonStop")->isEnabled());  // paused is not playing
 }
 
 void TestPlayerJourney::stopWhileClockShown()
 {
     playFile("silence.wav");
-    click("_buttonClock");
-    QVERIFY(key("_buttonStop")->isEnabled());
-    click("_buttonStop");
-    QCOMPARE(lastState(), QMediaPlayer::StoppedState);
+    _window.click("_buttonClock");
+    QVERIFY(_window.key("_buttonStop")->isEnabled());
+    _window.click("_buttonStop");
+    QCOMPARE(_window.lastState(), QMediaPlayer::StoppedState);
     QCOMPARE(_window->currentState(), Tonvik::Clock);
-    QVERIFY(key("_buttonPlay")->isVisible());
-    QVERIFY(!key("_buttonPause")->isVisible());
-    QVERIFY(key("_buttonStop")->isEnabled());  // nothing after the command part ran
-    click("_buttonAlarm");
-    QVERIFY(!key("_buttonStop")->isEnabled());
+    QVERIFY(_window.key("_buttonPlay")->isVisible());
+    QVERIFY(!_window.key("_buttonPause")->isVisible());
+    QVERIFY(_window.key("_buttonStop")->isEnabled());  // nothing after the command part ran
+    _window.click("_buttonAlarm");
+    QVERIFY(!_window.key("_buttonStop")->isEnabled());
 }
 
 void TestPlayerJourney::fileEndsWhileAnotherPageShown()
 {
     playFile("tone.wav");  // three seconds
-    click("_buttonAlarm");
+    _window.click("_buttonAlarm");
     QCOMPARE(_window->currentState(), Tonvik::Alarm);
 
-    QTRY_COMPARE_WITH_TIMEOUT(lastState(), QMediaPlayer::StoppedState, MediaTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(_window.lastState(), QMediaPlayer::StoppedState, MediaTimeout);
     QCOMPARE(_window->currentState(), Tonvik::Alarm);
-    QVERIFY(key("_buttonPause")->isVisible());  // until the user presses a key
-    QVERIFY(!key("_buttonPlay")->isVisible());
+    QVERIFY(_window.key("_buttonPause")->isVisible());  // until the user presses a key
+    QVERIFY(!_window.key("_buttonPlay")->isVisible());
     _window->onRightButtonClicked();  // Back
     QCOMPARE(_window->currentState(), Tonvik::Clock);
-    QVERIFY(!key("_buttonStop")->isEnabled());
+    QVERIFY(!_window.key("_buttonStop")->isEnabled());
 }
 
 void TestPlayerJourney::entryThatCannotOpenLeadsToClock_data()
@@ -333,12 +296,12 @@ void TestPlayerJourney::entryThatCannotOpenLeadsToClock()
                             : QUrl::fromLocalFile(_media.filePath(file)).toString();
     _window->onPlayUrl(OxUrl(title, url));
     QCOMPARE(_window->currentState(), Tonvik::Player);
-    QCOMPARE(_window->findChild<QLabel*>("_currentTitle")->text(), title);
+    QCOMPARE(titleBar(), title);
     QTRY_COMPARE_WITH_TIMEOUT(_window->currentState(), Tonvik::Clock, MediaTimeout);
     verifyClockShown();
-    QCOMPARE(lastState(), QMediaPlayer::StoppedState);
+    QCOMPARE(_window.lastState(), QMediaPlayer::StoppedState);
     int stops = 0;
-    for (const QList<QVariant>& args : qAsConst(*_states))
+    for (const QList<QVariant>& args : qAsConst(_window.states()))
         stops += args.at(0).value<QMediaPlayer::State>() == QMediaPlayer::StoppedState;
     QCOMPARE(stops, 1);
 }
@@ -360,26 +323,26 @@ void TestPlayerJourney::rightDialSetsMasterVolume()
 {
     QFETCH(QList<int>, steps);
     QFETCH(QList<int>, levels);
-    auto* volume = _window->findChild<OxVolumeWidget*>("_volumeWidget");
+    OxVolumeWidget* volume = _window.volume();
     int expectedBar = 0;
-    _shell->setHeld(true);
+    _shell.setHeld(true);
     for (int step : steps) {
         _window->onRightDeltaChanged(step);
         expectedBar = std::clamp(expectedBar + step, 0, 99);
         QCOMPARE(volume->value(), expectedBar);
-        QCOMPARE(player()->value(), expectedBar);
+        QCOMPARE(_window.player()->value(), expectedBar);
     }
-    _shell->setHeld(false);
+    _shell.setHeld(false);
     _window.reset();  // the player page runs what still waits
     QList<QByteArray> expected;
     for (int level : levels)
         expected << mixerLine(level);
-    QCOMPARE(_shell->lines(), expected);
+    QCOMPARE(_shell.lines(), expected);
 }
 
 void TestPlayerJourney::volumeDragSetsMasterVolumeOnRelease()
 {
-    auto* volume = _window->findChild<OxVolumeWidget*>("_volumeWidget");
+    OxVolumeWidget* volume = _window.volume();
     QCOMPARE(volume->geometry(), QRect(247, 264, 306, 58));
     auto send = [volume](QEvent::Type type, int x, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent event(type, QPointF(x, 20), volume->mapToGlobal(QPoint(x, 20)), button, buttons,
@@ -389,9 +352,9 @@ void TestPlayerJourney::volumeDragSetsMasterVolumeOnRelease()
     send(QEvent::MouseButtonPress, 10, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseMove, 100, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseMove, 152, Qt::NoButton, Qt::LeftButton);
-    QVERIFY(_shell->lines().isEmpty());
+    QVERIFY(_shell.lines().isEmpty());
     send(QEvent::MouseButtonRelease, 152, Qt::LeftButton, Qt::NoButton);
-    QTRY_COMPARE(_shell->lines(), QList<QByteArray>{mixerLine(50)});
+    QTRY_COMPARE(_shell.lines(), QList<QByteArray>{mixerLine(50)});
 
     // The wedge at the window's size: 17 bars at 50, the lowest block the brightest colour.
     const QImage image = volume->grab().toImage();
@@ -400,7 +363,7 @@ void TestPlayerJourney::volumeDragSetsMasterVolumeOnRelease()
     QCOMPARE(image.pixelColor(158, 51), QColor(44, 44, 44));
 
     _window->onRightDeltaChanged(1);  // the dial goes on from where the drag left the bar
-    QTRY_COMPARE(_shell->lines().last(), mixerLine(51));
+    QTRY_COMPARE(_shell.lines().last(), mixerLine(51));
 }
 
 TONVIK_TEST_MAIN(TestPlayerJourney)

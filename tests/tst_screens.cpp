@@ -1,3 +1,4 @@
+#include "support/fakepigpiod.h"
 #include "support/testmain.h"
 
 #include <QImage>
@@ -22,7 +23,7 @@ struct Shot
 Shot shoot(const QString& platform, bool privateNetwork, QTemporaryDir& folder)
 {
     Shot shot;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = FakePigpiod::refusingChildEnvironment();
     for (const char* name : {"QT_FONT_DPI", "QT_STYLE_OVERRIDE", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR"})
         environment.remove(QString::fromLatin1(name));
     QProcess probe;

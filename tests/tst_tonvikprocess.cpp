@@ -28,12 +28,10 @@ private slots:
         FakePigpiod daemon;
         QVERIFY(daemon.isListening());
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = daemon.childEnvironment();
         environment.insert("HOME", home.path());
         environment.insert("XDG_CONFIG_HOME", home.path() + "/.config");
         environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("PIGPIO_ADDR", "127.0.0.1");
-        environment.insert("PIGPIO_PORT", QString::number(daemon.port()));
         QProcess program;
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(TONVIK_PROGRAM), QStringList());

@@ -28,6 +28,40 @@ bool sendAll(int fd, const void* data, size_t size)
     }
     return true;
 }
+
+void exportPort(quint16 port)
+{
+    ::setenv("PIGPIO_ADDR", "127.0.0.1", 1);
+    ::setenv("PIGPIO_PORT", QByteArray::number(port).constData(), 1);
+}
+
+QProcessEnvironment childEnvironmentFor(quint16 port)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PIGPIO_ADDR"), QStringLiteral("127.0.0.1"));
+    environment.insert(QStringLiteral("PIGPIO_PORT"), QString::number(port));
+    return environment;
+}
+
+quint16 refusingPort()
+{
+    // A socket bound but never listening: connecting is refused, and while it stays open (for the
+    // whole run) no fake daemon of a test running beside this one can be handed the same port.
+    static const quint16 port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            return quint16(ntohs(address.sin_port));
+        if (fd >= 0)
+            ::close(fd);
+        return quint16(1);
+    }();
+    return port;
+}
 }  // namespace
 
 FakePigpiod::FakePigpiod(bool listenNow)
@@ -123,29 +157,22 @@ FakePigpiod::~FakePigpiod()
 
 void FakePigpiod::exportAddress() const
 {
-    ::setenv("PIGPIO_ADDR", "127.0.0.1", 1);
-    ::setenv("PIGPIO_PORT", QByteArray::number(_port).constData(), 1);
+    exportPort(_port);
 }
 
 void FakePigpiod::exportRefusingAddress()
 {
-    // A socket bound but never listening: connecting is refused, and while it stays open (for the
-    // whole run) no fake daemon of a test running beside this one can be handed the same port.
-    static const quint16 port = [] {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            return quint16(ntohs(address.sin_port));
-        if (fd >= 0)
-            ::close(fd);
-        return quint16(1);
-    }();
-    ::setenv("PIGPIO_ADDR", "127.0.0.1", 1);
-    ::setenv("PIGPIO_PORT", QByteArray::number(port).constData(), 1);
+    exportPort(refusingPort());
+}
+
+QProcessEnvironment FakePigpiod::childEnvironment() const
+{
+    return childEnvironmentFor(_port);
+}
+
+QProcessEnvironment FakePigpiod::refusingChildEnvironment()
+{
+    return childEnvironmentFor(refusingPort());
 }
 
 QVector<FakePigpiod::Request> FakePigpiod::requests() const
@@ -274,6 +301,12 @@ void FakePigpiod::sendWatchdog(unsigned gpio)
         return;
     std::lock_guard<std::mutex> guard(_lock);
     sendReport(uint16_t(0x20 | gpio), 1u << gpio);
+}
+
+void FakePigpiod::sendWatchdog(const OxDialWiring::Lines& dial)
+{
+    for (unsigned line : {dial.a, dial.b, dial.button})
+        sendWatchdog(line);
 }
 
 void FakePigpiod::closeAll()

@@ -10,6 +10,7 @@
 #include "dial/oxdialwiring.h"
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QVector>
 
@@ -67,6 +68,10 @@ public:
     // Points the client library at a local port where no daemon listens, so connecting is refused;
     // the port stays reserved for the process.
     static void exportRefusingAddress();
+    // The same for a process the test starts: this process's environment, the client library
+    // pointed at this daemon, or at the refusing port.
+    QProcessEnvironment childEnvironment() const;
+    static QProcessEnvironment refusingChildEnvironment();
 
     QVector<Request> requests() const;
     QVector<Request> requests(uint32_t cmd) const;
@@ -97,6 +102,7 @@ public:
     static QStringList glitchFilter(const OxDialWiring::Lines& dial, int steady);
     // A watchdog report for the line (the client calls its callbacks with level 2).
     void sendWatchdog(unsigned gpio);
+    void sendWatchdog(const OxDialWiring::Lines& dial);  // one for each of the dial's lines
     // The daemon going away: closes every connection and the listening socket.
     void closeAll();
 

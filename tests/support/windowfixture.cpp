@@ -5,6 +5,8 @@
 namespace TonvikTest {
 WindowFixture::WindowFixture(Daemon daemon)
 {
+    if (daemon == GivenDaemon)
+        return;
     if (daemon == NoDaemon) {
         FakePigpiod::exportRefusingAddress();
         return;
@@ -37,6 +39,12 @@ void WindowFixture::reset()
     _window.reset();
 }
 
+void WindowFixture::showClock() const
+{
+    _window->onChangeState(Tonvik::Alarm);
+    _window->onChangeState(Tonvik::Clock);
+}
+
 OxRadioButton* WindowFixture::key(const char* name) const
 {
     return _window->findChild<OxRadioButton*>(QLatin1String(name));
@@ -60,6 +68,11 @@ OxPlayerControl* WindowFixture::player() const
 OxSpectrumWidget* WindowFixture::spectrum() const
 {
     return player()->findChild<OxSpectrumWidget*>(QStringLiteral("_spectrumWidget"));
+}
+
+OxVolumeWidget* WindowFixture::volume() const
+{
+    return _window->findChild<OxVolumeWidget*>(QStringLiteral("_volumeWidget"));
 }
 
 QMediaPlayer::State WindowFixture::lastState() const

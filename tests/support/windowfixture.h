@@ -10,6 +10,7 @@
 #include "support/fakepigpiod.h"
 #include "support/shellrecorder.h"
 #include "widgets/oxspectrumwidget.h"
+#include "widgets/oxvolumewidget.h"
 
 #include <QLabel>
 #include <QMediaPlayer>
@@ -24,7 +25,8 @@ public:
     enum Daemon
     {
         FakeDaemon,  // dials read through the fake daemon
-        NoDaemon     // connecting is refused: the on-screen dials stand in
+        NoDaemon,    // connecting is refused: the on-screen dials stand in
+        GivenDaemon  // the address is left as the environment gives it, as to a child run of a test
     };
 
     // Before the window's first use of the client library, that is as a member of the test object.
@@ -38,6 +40,8 @@ public:
     void make();
     // The window goes (it stops its player first).
     void reset();
+    // The Clock page afresh: the key bar holds the dial, pointing at the Clock key.
+    void showClock() const;
 
     Tonvik* get() const { return _window.get(); }
     Tonvik* operator->() const { return _window.get(); }
@@ -50,6 +54,7 @@ public:
     QLabel* title() const;
     OxPlayerControl* player() const;
     OxSpectrumWidget* spectrum() const;
+    OxVolumeWidget* volume() const;
     // The states the player page reported since make() (QMediaPlayer::State each).
     QSignalSpy& states() const { return *_states; }
     // The last state the player page reported since make(); stopped before the first.
