@@ -158,14 +158,14 @@ private slots:
         OxTurnedImage turned(picture, picture.rect(), origin, centre, degrees, edges);
         QImage shown = ground(expected.size());
         const QRect band = turned.bounds(shown.rect());
-        turned.blendOnto(shown, band.top(), band.bottom() + 1);
+        turned.blendOnto(shown, band);
         QCOMPARE(shown, expected);
 
         // With the changes listed once, as the digits keep them, and with only part of the rows.
         const OxTurnedImage::Breaks breaks = OxTurnedImage::breaksOf(picture);
         turned.setBreaks(breaks);
         QImage listed = ground(expected.size());
-        turned.blendOnto(listed, band.top(), band.bottom() + 1);
+        turned.blendOnto(listed, band);
         QCOMPARE(listed, expected);
     }
 };

@@ -464,7 +464,10 @@ void OxFlipDigit::blendRows(const OxTurnedImage& turned, int top, int bottom)
 {
     if (_frameRows.isEmpty())
         return;
-    turned.blendOnto(_frame, std::max(top, _frameRows.top()), std::min(bottom, _frameRows.bottom() + 1));
+    const int from = std::max(top, _frameRows.top());
+    const int to = std::min(bottom, _frameRows.bottom() + 1);
+    if (from < to)
+        turned.blendOnto(_frame, QRect(0, from, _frame.width(), to - from));
 }
 
 void OxFlipDigit::showFrame()

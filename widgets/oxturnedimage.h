@@ -49,8 +49,9 @@ public:
         _breaks = breaks.pairStart.size() == size_t(_source.height()) + 2 ? &breaks : nullptr;
     }
 
-    // Blends the picture over rows [top, bottom) of target (premultiplied ARGB32 or RGB32).
-    void blendOnto(QImage& target, int top, int bottom) const;
+    // Blends the picture over the pixels of area of target (premultiplied ARGB32 or RGB32), whose
+    // pixel at is where the target point (0, 0) lies.
+    void blendOnto(QImage& target, const QRect& area, QPoint at = QPoint()) const;
 
 private:
     const QImage& _source;

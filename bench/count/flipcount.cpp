@@ -1,7 +1,8 @@
 // Paints N rounds of frames of a flip digit at the clock's size, for instruction counts on each
-// processor (tools/countflip.sh): flipcount N blit|flip|rotate. A round of flip or rotate is
-// one frame at each of 100 moments spread over the animation; a round of blit is 100 plain draws
-// of the digits' pixmap, the floor the frames are measured against.
+// processor (tools/countflip.sh): flipcount N blit|flip|rotate [ms]. A round of flip or rotate
+// is one frame at each of 100 moments spread over the animation, or 100 frames of the moment ms;
+// a round of blit is 100 plain draws of the digits' pixmap, the floor the frames are measured
+// against.
 #include "widgets/oxflipdigit.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 0;
     const char* what = argc > 2 ? argv[2] : "flip";
     const bool blit = std::strcmp(what, "blit") == 0;
+    const int moment = argc > 3 ? std::atoi(argv[3]) : -1;
     CountDigit digit(std::strcmp(what, "rotate") == 0 ? OxFlipDigit::Rotate : OxFlipDigit::Flip);
     // The backing store of the window is an image of this format.
     QImage image(ClockDigit, QImage::Format_ARGB32_Premultiplied);
@@ -55,7 +57,7 @@ int main(int argc, char** argv)
                 QPainter painter(&image);
                 painter.drawPixmap(0, 0, digit.digits());
             } else {
-                digit.setTime(m * digit.duration() / Moments);
+                digit.setTime(moment >= 0 ? moment : m * digit.duration() / Moments);
                 digit.render(&image);
             }
         }
