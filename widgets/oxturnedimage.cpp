@@ -227,7 +227,7 @@ QRect OxTurnedImage::bounds(const QRect& target) const
 
 void OxTurnedImage::blendOnto(QImage& target, const QRect& area, QPoint at) const
 {
-    if (_source.isNull() || _inked.isEmpty() || _cos == 0.0)
+    if (_source.isNull() || _inked.isEmpty() || _cos == 0.0 || area.isEmpty())
         return;
     const QRect clipped = area & target.rect().translated(-at);
     if (clipped.isEmpty())
