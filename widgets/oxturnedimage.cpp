@@ -88,6 +88,41 @@ inline Lanes over4(Lanes p, Lanes under)
     return p + Lanes(low | (high << 8));
 }
 
+// Grey pixels, blue, green and red alike, as green and alpha in the 16-bit lanes: mixed and put
+// over grey pixels, they give what all four channels give, with half the work.
+inline Channels greyOf(Lanes p)
+{
+    return Channels(p) >> 8;
+}
+
+inline bool allGrey(Lanes p)
+{
+    const Lanes apart = (p ^ (p >> 8)) & 0xffff;
+    quint64 halves[2];
+    std::memcpy(halves, &apart, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
+inline Channels mixGrey(Channels a, Channels b, Channels t)
+{
+    return (a * (256 - t) + b * t) >> 8;
+}
+
+inline Channels overGrey(Channels p, Channels under)
+{
+    const Lanes ia = 255 - (Lanes(p) >> 16);
+    Channels x = under * Channels(ia | (ia << 16));
+    x = (x + (x >> 8) + 0x80) >> 8;
+    return p + x;
+}
+
+inline Lanes fromGrey(Channels c)
+{
+    const Lanes ga = Lanes(c);
+    const Lanes g = ga & 0xff;
+    return (ga << 8) | g | (g << 16);
+}
+
 // n target pixels covered by p: stored four at a time where it is opaque, as the card mostly is.
 inline void fill(quint32* out, int n, quint32 p)
 {
@@ -171,6 +206,13 @@ OxTurnedImage::Breaks OxTurnedImage::breaksOf(const QImage& source)
 
     // Those of each pair of rows merged, and gathered into stretches.
     Breaks breaks;
+    quint32 apart = 0;
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(source.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            apart |= (line[x] ^ (line[x] >> 8)) & 0xffff;
+    }
+    breaks.grey = apart == 0;
     breaks.pairStart.reserve(size_t(height) + 2);
     for (int y = -1; y < height; ++y) {
         breaks.pairStart.push_back(quint32(breaks.columns.size()));
@@ -236,6 +278,7 @@ void OxTurnedImage::blendOnto(QImage& target, const QRect& area, QPoint at) cons
     if (!_breaks)
         own = breaksOf(_source);
     const Breaks& breaks = _breaks ? *_breaks : own;
+    const bool grey = breaks.grey;
     const std::vector<quint32> none(size_t(_source.width()), 0u);
     // Positions in 16.16 fixed point fit 32 bits (and four 32-bit lanes) for any picture of this
     // program.
@@ -335,8 +378,9 @@ void OxTurnedImage::blendOnto(QImage& target, const QRect& area, QPoint at) cons
         const quint16* stretch = breaks.columns.data() + breaks.pairStart[size_t(y0) + 1];
         while (stretch[1] < left)
             stretch += 2;
-        bool breakBefore = beforeInk != mix(upper[left], lower[left], dy);
-        bool breakAfter = afterInk != mix(upper[right], lower[right], dy);
+        // A repeated edge continues the row; a transparent one changes it where the ink is not.
+        bool breakBefore = !repeatLeft && (upper[left] | lower[left]) != 0;
+        bool breakAfter = !repeatRight && (upper[right] | lower[right]) != 0;
         quint32 run = beforeInk;  // the mixed row from the last change to column k
         for (;;) {
             // The next columns k to end where the mixed row may change.
@@ -377,22 +421,35 @@ void OxTurnedImage::blendOnto(QImage& target, const QRect& area, QPoint at) cons
                 const int i = int(fx >> 16);
                 const int i3 = int((fx + 3 * step) >> 16);
                 if (vectors && x + 3 <= last && i >= 0 && i3 < sourceWidth - 1) {
-                    Lanes l;
-                    Lanes r;
+                    // The two source rows at the columns each pixel samples and at the next.
+                    Lanes u0;
+                    Lanes l0;
+                    Lanes u1;
+                    Lanes l1;
                     if (i3 == i + 3) {
                         // Four neighbouring columns, as a stretch about one samples them.
-                        l = mix4(load4(upper + i), load4(lower + i), dy4);
-                        r = mix4(load4(upper + i + 1), load4(lower + i + 1), dy4);
+                        u0 = load4(upper + i);
+                        l0 = load4(lower + i);
+                        u1 = load4(upper + i + 1);
+                        l1 = load4(lower + i + 1);
                     } else {
                         const int i1 = int((fx + step) >> 16);
                         const int i2 = int((fx + 2 * step) >> 16);
-                        l = mix4(Lanes{upper[i], upper[i1], upper[i2], upper[i3]},
-                                 Lanes{lower[i], lower[i1], lower[i2], lower[i3]}, dy4);
-                        r = mix4(Lanes{upper[i + 1], upper[i1 + 1], upper[i2 + 1], upper[i3 + 1]},
-                                 Lanes{lower[i + 1], lower[i1 + 1], lower[i2 + 1], lower[i3 + 1]}, dy4);
+                        u0 = Lanes{upper[i], upper[i1], upper[i2], upper[i3]};
+                        l0 = Lanes{lower[i], lower[i1], lower[i2], lower[i3]};
+                        u1 = Lanes{upper[i + 1], upper[i1 + 1], upper[i2 + 1], upper[i3 + 1]};
+                        l1 = Lanes{lower[i + 1], lower[i1 + 1], lower[i2 + 1], lower[i3 + 1]};
                     }
                     const Lanes t = ((quint32(fx) + steps) >> 8) & 0xff;
-                    store4(out + x, over4(mix4(l, r, Channels(t | (t << 16))), load4(out + x)));
+                    const Channels tx = Channels(t | (t << 16));
+                    const Lanes under = load4(out + x);
+                    if (grey && allGrey(under)) {
+                        const Channels m = mixGrey(mixGrey(greyOf(u0), greyOf(l0), dy4),
+                                                   mixGrey(greyOf(u1), greyOf(l1), dy4), tx);
+                        store4(out + x, fromGrey(overGrey(m, greyOf(under))));
+                    } else {
+                        store4(out + x, over4(mix4(mix4(u0, l0, dy4), mix4(u1, l1, dy4), tx), under));
+                    }
                     x += 4;
                     fx += 4 * step;
                     dense -= 4;
@@ -405,7 +462,7 @@ void OxTurnedImage::blendOnto(QImage& target, const QRect& area, QPoint at) cons
             }
             if (x > last || end >= right)
                 break;
-            run = mixedAt(end + 1);
+            run = end + 1 < sourceWidth ? mix(upper[end + 1], lower[end + 1], dy) : afterInk;
         }
     }
 }

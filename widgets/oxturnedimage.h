@@ -42,6 +42,7 @@ public:
         // First and last column of each stretch, ascending for each pair, which ends in 0xffff twice.
         std::vector<quint16> columns;
         std::vector<quint32> pairStart;  // rows y and y + 1 (y from -1): [pairStart[y + 1], pairStart[y + 2])
+        bool grey = false;               // every pixel's blue, green and red alike, as the card's
     };
     static Breaks breaksOf(const QImage& source);
     void setBreaks(const Breaks& breaks)
