@@ -420,13 +420,26 @@ void OxTurnedImage::blendOnto(QImage& target, const QRect& area, QPoint at) cons
             for (int dense = before(end + 1); dense > 0;) {
                 const int i = int(fx >> 16);
                 const int i3 = int((fx + 3 * step) >> 16);
-                if (vectors && x + 3 <= last && i >= 0 && i3 < sourceWidth - 1) {
+                if (vectors && x + 3 <= last) {
                     // The two source rows at the columns each pixel samples and at the next.
                     Lanes u0;
                     Lanes l0;
                     Lanes u1;
                     Lanes l1;
-                    if (i3 == i + 3) {
+                    if (i < 0 || i3 >= sourceWidth - 1) {
+                        // By the picture's edge, which is repeated or transparent.
+                        const int i1 = int((fx + step) >> 16);
+                        const int i2 = int((fx + 2 * step) >> 16);
+                        const auto at = [&](const quint32* row, int j) {
+                            return j < 0              ? (repeatLeft ? row[0] : 0u)
+                                   : j >= sourceWidth ? (repeatRight ? row[sourceWidth - 1] : 0u)
+                                                      : row[j];
+                        };
+                        u0 = Lanes{at(upper, i), at(upper, i1), at(upper, i2), at(upper, i3)};
+                        l0 = Lanes{at(lower, i), at(lower, i1), at(lower, i2), at(lower, i3)};
+                        u1 = Lanes{at(upper, i + 1), at(upper, i1 + 1), at(upper, i2 + 1), at(upper, i3 + 1)};
+                        l1 = Lanes{at(lower, i + 1), at(lower, i1 + 1), at(lower, i2 + 1), at(lower, i3 + 1)};
+                    } else if (i3 == i + 3) {
                         // Four neighbouring columns, as a stretch about one samples them.
                         u0 = load4(upper + i);
                         l0 = load4(lower + i);
