@@ -282,7 +282,7 @@ void OxTurnedImage::blendOnto(QImage& target, const QRect& area, QPoint at) cons
     const std::vector<quint32> none(size_t(_source.width()), 0u);
     // Positions in 16.16 fixed point fit 32 bits (and four 32-bit lanes) for any picture of this
     // program.
-    const bool vectors = _source.width() < 16384 && at.x() + clipped.right() < 16384;
+    const bool vectors = _source.width() < 16384 && target.width() < 16384;
     const int left = _inked.left();
     const int right = _inked.right();
     const int sourceWidth = _source.width();
@@ -401,8 +401,8 @@ void OxTurnedImage::blendOnto(QImage& target, const QRect& area, QPoint at) cons
                 fill(out + x, before(right + 1), run);
                 break;
             }
-            // The row's end mark stays put: past it lie the next row's stretches, and past the last
-            // row's the end of the list.
+            // Stretches nearer than Near belong together. The row's end mark, beyond every column,
+            // stops the list here: past it lie the next row's stretches.
             while (stretch[0] <= end + Near) {
                 end = std::max(end, int(stretch[1]));
                 stretch += 2;
@@ -426,8 +426,14 @@ void OxTurnedImage::blendOnto(QImage& target, const QRect& area, QPoint at) cons
                     Lanes l0;
                     Lanes u1;
                     Lanes l1;
-                    if (i < 0 || i3 >= sourceWidth - 1) {
-                        // By the picture's edge, which is repeated or transparent.
+                    if (i3 == i + 3 && i >= 0 && i3 < sourceWidth - 1) {
+                        // Four neighbouring columns, as a stretch about one samples them.
+                        u0 = load4(upper + i);
+                        l0 = load4(lower + i);
+                        u1 = load4(upper + i + 1);
+                        l1 = load4(lower + i + 1);
+                    } else {
+                        // Each its own, the picture's edge repeated or transparent beyond it.
                         const int i1 = int((fx + step) >> 16);
                         const int i2 = int((fx + 2 * step) >> 16);
                         const auto at = [&](const quint32* row, int j) {
@@ -439,19 +445,6 @@ void OxTurnedImage::blendOnto(QImage& target, const QRect& area, QPoint at) cons
                         l0 = Lanes{at(lower, i), at(lower, i1), at(lower, i2), at(lower, i3)};
                         u1 = Lanes{at(upper, i + 1), at(upper, i1 + 1), at(upper, i2 + 1), at(upper, i3 + 1)};
                         l1 = Lanes{at(lower, i + 1), at(lower, i1 + 1), at(lower, i2 + 1), at(lower, i3 + 1)};
-                    } else if (i3 == i + 3) {
-                        // Four neighbouring columns, as a stretch about one samples them.
-                        u0 = load4(upper + i);
-                        l0 = load4(lower + i);
-                        u1 = load4(upper + i + 1);
-                        l1 = load4(lower + i + 1);
-                    } else {
-                        const int i1 = int((fx + step) >> 16);
-                        const int i2 = int((fx + 2 * step) >> 16);
-                        u0 = Lanes{upper[i], upper[i1], upper[i2], upper[i3]};
-                        l0 = Lanes{lower[i], lower[i1], lower[i2], lower[i3]};
-                        u1 = Lanes{upper[i + 1], upper[i1 + 1], upper[i2 + 1], upper[i3 + 1]};
-                        l1 = Lanes{lower[i + 1], lower[i1 + 1], lower[i2 + 1], lower[i3 + 1]};
                     }
                     const Lanes t = ((quint32(fx) + steps) >> 8) & 0xff;
                     const Channels tx = Channels(t | (t << 16));

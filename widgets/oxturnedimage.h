@@ -13,12 +13,12 @@
 class OxTurnedImage
 {
 public:
-    // source: premultiplied ARGB32; inked: the part of it that is not transparent (everything
-    // outside counts as transparent); origin: where its top-left corner lies in the turned
-    // coordinates, whose origin is centre in the target. A null source still gives bounds().
-    // Edges: how the picture meets what lies around it. Antialiased pictures carry their own
-    // transparent rim and fade into it; Aliased ones cover the target pixels whose centres they
-    // cover and repeat their edge pixels, as QPainter fills without antialiasing.
+    // source: premultiplied ARGB32; inked: the part of it that is not transparent (its pixels
+    // outside are transparent, and are read beside the ink); origin: where its top-left corner lies in the
+    // turned coordinates, whose origin is centre in the target. A null source still gives bounds(). Edges:
+    // how the picture meets what lies around it. Antialiased pictures carry their own transparent rim and
+    // fade into it; Aliased ones cover the target pixels whose centres they cover and repeat their edge
+    // pixels, as QPainter fills without antialiasing.
     enum Edges
     {
         Antialiased,
