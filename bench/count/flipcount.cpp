@@ -1,5 +1,5 @@
-// Paints N rounds of frames of a flip digit at the clock's size, for instruction counts on each
-// processor (tools/countflip.sh): flipcount N blit|flip|rotate [ms]. A round of flip or rotate
+// Paints N rounds of frames of a flip digit at the clock's size, for instruction counts
+// (tools/countflip.sh): flipcount N blit|flip|rotate [ms]. A round of flip or rotate
 // is one frame at each of 100 moments spread over the animation, or 100 frames of the moment ms;
 // a round of blit is 100 plain draws of the digits' pixmap, the floor the frames are measured
 // against.
