@@ -183,6 +183,9 @@ OxTurnedImage::Breaks OxTurnedImage::breaksOf(const QImage& source)
     // are compared with their neighbours at once.
     std::vector<quint16> changes;
     std::vector<quint32> rowStart(size_t(height) + 1, 0u);
+    // Whether blue, green and red are alike everywhere is seen on the way: the pixels that
+    // differ from their neighbours, and the neighbours of runs.
+    quint64 apart = 0;
     for (int y = 0; y < height; ++y) {
         rowStart[size_t(y)] = quint32(changes.size());
         const auto* line = reinterpret_cast<const quint32*>(source.constScanLine(y));
@@ -193,26 +196,24 @@ OxTurnedImage::Breaks OxTurnedImage::breaksOf(const QImage& source)
                 std::memcpy(here, line + x, sizeof here);
                 std::memcpy(right, line + x + 1, sizeof right);
                 if (((here[0] ^ right[0]) | (here[1] ^ right[1])) == 0) {
+                    apart |= here[0] ^ (here[0] >> 8);
                     x += 4;
                     continue;
                 }
             }
+            apart |= line[x] ^ (line[x] >> 8);
             if (line[x] != line[x + 1])
                 changes.push_back(quint16(x));
             ++x;
         }
+        if (width > 0)
+            apart |= line[width - 1] ^ (line[width - 1] >> 8);
     }
     rowStart[size_t(height)] = quint32(changes.size());
 
     // Those of each pair of rows merged, and gathered into stretches.
     Breaks breaks;
-    quint32 apart = 0;
-    for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const quint32*>(source.constScanLine(y));
-        for (int x = 0; x < width; ++x)
-            apart |= (line[x] ^ (line[x] >> 8)) & 0xffff;
-    }
-    breaks.grey = apart == 0;
+    breaks.grey = (apart & 0x0000ffff0000ffffu) == 0;
     breaks.pairStart.reserve(size_t(height) + 2);
     for (int y = -1; y < height; ++y) {
         breaks.pairStart.push_back(quint32(breaks.columns.size()));
