@@ -477,6 +477,59 @@ private slots:
         }
     }
 
+    void framesDrawnStraightOnAnImageMatchTheGrab_data()
+    {
+        QTest::addColumn<OxFlipDigit::FlipMode>("mode");
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<int>("frame");
+        for (int frame : {0, 6, 30, 50, 51, 70, 99}) {
+            QTest::addRow("flip frame %d", frame)
+                << OxFlipDigit::Flip << QImage::Format_ARGB32_Premultiplied << frame;
+            QTest::addRow("rotate frame %d", frame)
+                << OxFlipDigit::Rotate << QImage::Format_ARGB32_Premultiplied << frame;
+        }
+        QTest::addRow("flip on RGB32") << OxFlipDigit::Flip << QImage::Format_RGB32 << 20;
+        QTest::addRow("rotate on RGB32") << OxFlipDigit::Rotate << QImage::Format_RGB32 << 80;
+    }
+
+    // An image as painter's device is written directly (a pixmap, as grab() paints, is not):
+    // the widget away from the image's origin, and only where the painter may paint.
+    void framesDrawnStraightOnAnImageMatchTheGrab()
+    {
+        QFETCH(OxFlipDigit::FlipMode, mode);
+        QFETCH(QImage::Format, format);
+        QFETCH(int, frame);
+        ProbeDigit digit;
+        digit.setTransition(mode);
+        digit.setValue(59);
+        digit.flipTo(0);
+        digit.goToFrame(frame);
+        const QImage grabbed = picture(digit);
+        const QPoint at(30, 20);
+        const QRect placed(at, digit.size());
+
+        QImage whole(digit.size() + QSize(40, 30), format);
+        whole.fill(Qt::red);
+        digit.render(&whole, at);
+        QCOMPARE(whole.copy(placed).convertToFormat(QImage::Format_ARGB32), grabbed);
+
+        // Two parts, one across the turning band and one beside it; render() puts the corner of
+        // what it renders at the offset.
+        const QRegion parts = QRegion(10, 40, 100, 90) + QRegion(150, 120, 80, 70);
+        const QPoint shift = parts.boundingRect().topLeft() - at;
+        QImage part(whole.size(), format);
+        part.fill(Qt::red);
+        digit.render(&part, at, parts);
+        const QImage shown = part.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QPoint p = QPoint(x, y) + shift;
+                const QRgb expected = parts.contains(p) ? grabbed.pixel(p) : qRgb(255, 0, 0);
+                if (shown.pixel(x, y) != expected)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1, %2").arg(p.x()).arg(p.y())));
+            }
+    }
+
     void framesRepaintOnlyTheTurningBand_data()
     {
         QTest::addColumn<OxFlipDigit::FlipMode>("mode");

@@ -40,12 +40,28 @@ QImage stripedNoise(QSize size, bool rim)
     return image;
 }
 
-QImage ground(QSize size)
+// The same picture with blue, green and red alike, as the card and its digits are.
+QImage greyed(const QImage& picture)
+{
+    QImage image = picture;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int g = qGreen(line[x]);
+            line[x] = qRgba(g, g, g, qAlpha(line[x]));
+        }
+    }
+    return image;
+}
+
+QImage ground(QSize size, bool grey)
 {
     QImage image(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, qRgb((x * 7) & 255, (y * 5) & 255, ((x + y) * 3) & 255));
+        for (int x = 0; x < size.width(); ++x) {
+            const int g = (y * 5) & 255;
+            image.setPixel(x, y, grey ? qRgb(g, g, g) : qRgb((x * 7) & 255, g, ((x + y) * 3) & 255));
+        }
     return image;
 }
 
@@ -135,38 +151,71 @@ private slots:
     {
         QTest::addColumn<int>("degrees");
         QTest::addColumn<bool>("antialiased");
+        QTest::addColumn<bool>("greyPicture");
+        QTest::addColumn<bool>("greyGround");
+        const struct
+        {
+            const char* name;
+            bool picture;
+            bool ground;
+        } kinds[] = {{"colour", false, false}, {"grey", true, true}, {"grey on colour", true, false}};
         for (int degrees : {-89, -60, -30, -7, 0, 5, 33, 61, 88})
             for (bool antialiased : {false, true})
-                QTest::addRow("%d degrees, %s", degrees, antialiased ? "antialiased" : "aliased")
-                    << degrees << antialiased;
+                for (const auto& kind : kinds)
+                    QTest::addRow("%d degrees, %s, %s", degrees, antialiased ? "antialiased" : "aliased",
+                                  kind.name)
+                        << degrees << antialiased << kind.picture << kind.ground;
     }
 
-    // Runs filled at once and stretches of changes four pixels at a time: the same pixels as the
-    // rule applied pixel by pixel.
+    // Runs filled at once and stretches of changes four pixels at a time, grey pixels two
+    // channels for four where all are grey: the same pixels as the rule applied pixel by pixel.
     void blendsAsThePlainRule()
     {
         QFETCH(int, degrees);
         QFETCH(bool, antialiased);
+        QFETCH(bool, greyPicture);
+        QFETCH(bool, greyGround);
         const QSize size(231, 97);
-        const QImage picture = stripedNoise(size, antialiased);
+        const QImage noise = stripedNoise(size, antialiased);
+        const QImage picture = greyPicture ? greyed(noise) : noise;
         const QPointF centre(size.width() / 2 + 10, size.height() / 2 + 20);
         const QPointF origin = -QPointF(size.width() / 2, size.height() / 2);
-        QImage expected = ground(size + QSize(20, 40));
+        QImage expected = ground(size + QSize(20, 40), greyGround);
         plainTurn(picture, origin, centre, degrees, !antialiased, expected);
 
         const OxTurnedImage::Edges edges = antialiased ? OxTurnedImage::Antialiased : OxTurnedImage::Aliased;
         OxTurnedImage turned(picture, picture.rect(), origin, centre, degrees, edges);
-        QImage shown = ground(expected.size());
+        QImage shown = ground(expected.size(), greyGround);
         const QRect band = turned.bounds(shown.rect());
-        turned.blendOnto(shown, band.top(), band.bottom() + 1);
+        turned.blendOnto(shown, band);
         QCOMPARE(shown, expected);
 
-        // With the changes listed once, as the digits keep them, and with only part of the rows.
+        // With the changes listed once, as the digits keep them.
         const OxTurnedImage::Breaks breaks = OxTurnedImage::breaksOf(picture);
+        QCOMPARE(breaks.grey, greyPicture);
         turned.setBreaks(breaks);
-        QImage listed = ground(expected.size());
-        turned.blendOnto(listed, band.top(), band.bottom() + 1);
+        QImage listed = ground(expected.size(), greyGround);
+        turned.blendOnto(listed, band);
         QCOMPARE(listed, expected);
+
+        // Parts of the rows on a larger image, placed off its origin: each part as in the whole.
+        const QPoint at(13, 7);
+        QImage placed(expected.size() + QSize(30, 20), QImage::Format_RGB32);
+        placed.fill(Qt::darkCyan);
+        QPainter(&placed).drawImage(at, ground(expected.size(), greyGround));
+        const QImage untouched = placed;
+        const QRect parts[] = {QRect(0, band.top(), 70, band.height() / 2),
+                               QRect(70, band.top() + 3, expected.width() - 70, band.height())};
+        for (const QRect& part : parts)
+            turned.blendOnto(placed, part, at);
+        for (int y = 0; y < placed.height(); ++y)
+            for (int x = 0; x < placed.width(); ++x) {
+                const QPoint p = QPoint(x, y) - at;
+                const bool inside = parts[0].contains(p) || parts[1].contains(p);
+                const QRgb wanted = inside ? expected.pixel(p) : untouched.pixel(x, y);
+                if (placed.pixel(x, y) != wanted)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+            }
     }
 };
 

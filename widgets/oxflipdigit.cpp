@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QtMath>
@@ -443,12 +444,47 @@ const OxFlipDigit::Digits& OxFlipDigit::rotateDigits(bool old)
     return mine;
 }
 
-void OxFlipDigit::startFrame(const QImage& ground, const QRect& band)
+QImage* OxFlipDigit::writableDevice(QPainter& painter, QPoint* at, QRegion* allowed) const
 {
-    if (_frame.size() != ground.size() || _frame.format() != ground.format())
-        _frame = QImage(ground.size(), ground.format());
+    // The device's own pixels, where writing them is what the painter would do: an image of a
+    // format the turned pictures blend onto, unscaled, moved by whole pixels, fully opaque.
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    if ((image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) ||
+        image->devicePixelRatioF() != 1.0 || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::floor(transform.dx()) ||
+        transform.dy() != std::floor(transform.dy()))
+        return nullptr;
+    *at = QPoint(int(transform.dx()), int(transform.dy()));
+    // What the painter may paint, in the widget's coordinates.
+    QRegion region(_paintRows);
+    if (painter.hasClipping())
+        region &= painter.clipRegion();
+    QRegion onDevice = region.translated(*at) & image->rect();
+    if (!engine->systemClip().isEmpty())
+        onDevice &= engine->systemClip();
+    *allowed = onDevice.translated(-*at);
+    return image;
+}
+
+void OxFlipDigit::startFrame(QPainter& painter, const QImage& ground, const QRect& band)
+{
     _ground = &ground;
     _frameRows = QRect(0, band.top(), width(), band.height()) & _paintRows;
+    _device = writableDevice(painter, &_deviceAt, &_deviceRegion);
+    if (_device) {
+        // The still ground goes straight to the device and the turning pictures over it there.
+        painter.drawImage(_paintRows.topLeft(), ground, _paintRows);
+        return;
+    }
+    if (_frame.size() != ground.size() || _frame.format() != ground.format())
+        _frame = QImage(ground.size(), ground.format());
     // Only the rows the turning picture covers: the rest shows the ground itself.
     if (_frameRows.isEmpty())
         return;
@@ -462,14 +498,23 @@ void OxFlipDigit::startFrame(const QImage& ground, const QRect& band)
 
 void OxFlipDigit::blendRows(const OxTurnedImage& turned, int top, int bottom)
 {
-    if (_frameRows.isEmpty())
+    if (bottom <= top)
         return;
-    turned.blendOnto(_frame, std::max(top, _frameRows.top()), std::min(bottom, _frameRows.bottom() + 1));
+    const QRect rows = QRect(0, top, width(), bottom - top) & _frameRows;
+    if (rows.isEmpty())
+        return;
+    if (!_device) {
+        turned.blendOnto(_frame, rows);
+        return;
+    }
+    for (const QRect& part : _deviceRegion)
+        turned.blendOnto(*_device, part & rows, _deviceAt);
 }
 
-void OxFlipDigit::showFrame()
+void OxFlipDigit::showFrame(QPainter& painter)
 {
-    QPainter painter(this);
+    if (_device)
+        return;
     if (_frameRows.isEmpty()) {
         painter.drawImage(_paintRows.topLeft(), *_ground, _paintRows);
         return;
@@ -479,8 +524,7 @@ void OxFlipDigit::showFrame()
     const QRect below(QPoint(_paintRows.left(), _frameRows.bottom() + 1), _paintRows.bottomRight());
     if (!above.isEmpty())
         painter.drawImage(above.topLeft(), *_ground, above);
-    const QRect turning = _frameRows & _paintRows;
-    painter.drawImage(turning.topLeft(), _frame, turning);
+    painter.drawImage(_frameRows.topLeft(), _frame, _frameRows);
     if (!below.isEmpty())
         painter.drawImage(below.topLeft(), *_ground, below);
 }
@@ -511,7 +555,8 @@ void OxFlipDigit::paintFlip()
     const QPointF centre(width() / 2, cy);
     const QPointF origin = -centre - QPointF(1, 1);  // the faces carry a rim of one pixel
     const int f = _timeLine.currentFrame();
-    startFrame(_flipGround, turningBand());
+    QPainter painter(this);
+    startFrame(painter, _flipGround, turningBand());
     if (f <= 50) {
         // The old card's upper half folds down towards the viewer. Its lower half turns away
         // behind the old lower half, which covers it but for the odd last row of an odd height.
@@ -525,7 +570,7 @@ void OxFlipDigit::paintFlip()
         flap.setBreaks(_faceBreaks);
         blendRows(flap, cy, 2 * cy);
     }
-    showFrame();
+    showFrame(painter);
 }
 
 void OxFlipDigit::paintRotate()
@@ -540,7 +585,8 @@ void OxFlipDigit::paintRotate()
     OxTurnedImage turned(digits.image, old ? _lastInk : _ink, -centre, centre, angle, OxTurnedImage::Aliased);
     turned.setBreaks(digits.breaks);
     const QRect band = turned.bounds(rect());
-    startFrame(_rotateGround, band);
+    QPainter painter(this);
+    startFrame(painter, _rotateGround, band);
     blendRows(turned, band.top(), band.bottom() + 1);
-    showFrame();
+    showFrame(painter);
 }

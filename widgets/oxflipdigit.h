@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QRegion>
 #include <QTimeLine>
 #include <QWidget>
 
@@ -76,11 +77,15 @@ private:
     // The rows the current frame of a turning transition paints over its still ground.
     QRect turningBand() const;
     void onFrameChanged();
-    // A frame is put together in _frame over the rows of band the paint event asks for; the
-    // rest of what it asks for is the still ground, shown as it is.
-    void startFrame(const QImage& ground, const QRect& band);
+    // A frame is put together straight on the painter's device where it is an image the turned
+    // pictures can be blended onto, else in _frame over the rows of band the paint event asks
+    // for, the rest of what it asks for being the still ground, shown as it is.
+    void startFrame(QPainter& painter, const QImage& ground, const QRect& band);
     void blendRows(const OxTurnedImage& turned, int top, int bottom);
-    void showFrame();
+    void showFrame(QPainter& painter);
+    // The painter's device, if its pixels can be written directly; then where the widget's
+    // origin lies on it and the part of the widget the painter may paint.
+    QImage* writableDevice(QPainter& painter, QPoint* at, QRegion* allowed) const;
 
     QPixmap _cardPixmaps[3];  // [2]: antialiased, its lower half drawn a second time, as a flip does
     QImage _cardFace;
@@ -106,7 +111,10 @@ private:
     const Digits& rotateDigits(bool old);
     QImage _frame;
     const QImage* _ground = nullptr;
-    QRect _paintRows;  // of the paint event being served
-    QRect _frameRows;  // of them, the ones put together in _frame
-    QRect _band;       // painted by the last frame
+    QRect _paintRows;           // of the paint event being served
+    QRect _frameRows;           // of them, the ones the turning pictures cover
+    QImage* _device = nullptr;  // the painter's device, written directly
+    QPoint _deviceAt;
+    QRegion _deviceRegion;
+    QRect _band;  // painted by the last frame
 };

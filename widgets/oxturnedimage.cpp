@@ -11,6 +11,15 @@ namespace {
 // QTransform's distance from the eye to the plane for its perspective rotations.
 constexpr double InverseEyeDistance = 1.0 / 1024.0;
 
+// std::llround() without the call into the library: v less trunc(v) is exact.
+inline qint64 rounded(double v)
+{
+    qint64 r = qint64(v);
+    const double f = v - double(r);
+    r += f >= 0.5 ? 1 : f <= -0.5 ? -1 : 0;
+    return r;
+}
+
 // a and b mixed as (256 - t) : t, each premultiplied channel apart.
 inline quint32 mix(quint32 a, quint32 b, quint32 t)
 {
@@ -30,11 +39,11 @@ inline quint32 byteMul(quint32 x, quint32 a)
     return t | u;
 }
 
-// The pixel p over the pixel under it, as QPainter's source-over puts it.
+// The pixel p over the pixel under it, as QPainter's source-over puts it. A transparent p is
+// all zero and byteMul(x, 255) is x: no pixel needs a case of its own.
 inline quint32 over(quint32 p, quint32 under)
 {
-    const quint32 alpha = p >> 24;
-    return alpha == 255 ? p : alpha == 0 ? under : p + byteMul(under, 255 - alpha);
+    return p + byteMul(under, 255 - (p >> 24));
 }
 
 // Four pixels side by side (SSE2 on x86-64, NEON on ARM), and their channels as 16-bit lanes:
@@ -76,12 +85,46 @@ inline Lanes over4(Lanes p, Lanes under)
     low = (low + (low >> 8) + 0x80) >> 8;
     Channels high = (x >> 8) * a;
     high = (high + (high >> 8) + 0x80) >> 8;
-    const Lanes blended = p + Lanes(low | (high << 8));
-    return alpha == 0 ? under : blended;
+    return p + Lanes(low | (high << 8));
+}
+
+// Grey pixels, blue, green and red alike, as green and alpha in the 16-bit lanes: mixed and put
+// over grey pixels, they give what all four channels give, with half the work.
+inline Channels greyOf(Lanes p)
+{
+    return Channels(p) >> 8;
+}
+
+inline bool allGrey(Lanes p)
+{
+    const Lanes apart = (p ^ (p >> 8)) & 0xffff;
+    quint64 halves[2];
+    std::memcpy(halves, &apart, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
+inline Channels mixGrey(Channels a, Channels b, Channels t)
+{
+    return (a * (256 - t) + b * t) >> 8;
+}
+
+inline Channels overGrey(Channels p, Channels under)
+{
+    const Lanes ia = 255 - (Lanes(p) >> 16);
+    Channels x = under * Channels(ia | (ia << 16));
+    x = (x + (x >> 8) + 0x80) >> 8;
+    return p + x;
+}
+
+inline Lanes fromGrey(Channels c)
+{
+    const Lanes ga = Lanes(c);
+    const Lanes g = ga & 0xff;
+    return (ga << 8) | g | (g << 16);
 }
 
 // n target pixels covered by p: stored four at a time where it is opaque, as the card mostly is.
-void fill(quint32* out, int n, quint32 p)
+inline void fill(quint32* out, int n, quint32 p)
 {
     const quint32 alpha = p >> 24;
     if (alpha == 0 || n <= 0)
@@ -97,10 +140,17 @@ void fill(quint32* out, int n, quint32 p)
             out[k] = p;
         return;
     }
-    // The last four stored where they end, over some already stored: no loop for the rest.
-    for (int k = 0; k + 4 < n; k += 4)
-        std::memcpy(out + k, &four, sizeof four);
-    std::memcpy(out + n - 4, &four, sizeof four);
+    // Sixteen a round, then the last four stored where they end, over some already stored.
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        store4(out + k, four);
+        store4(out + k + 4, four);
+        store4(out + k + 8, four);
+        store4(out + k + 12, four);
+    }
+    for (; k + 4 < n; k += 4)
+        store4(out + k, four);
+    store4(out + n - 4, four);
 }
 }  // namespace
 
@@ -133,6 +183,9 @@ OxTurnedImage::Breaks OxTurnedImage::breaksOf(const QImage& source)
     // are compared with their neighbours at once.
     std::vector<quint16> changes;
     std::vector<quint32> rowStart(size_t(height) + 1, 0u);
+    // Whether blue, green and red are alike everywhere is seen on the way: the pixels that
+    // differ from their neighbours, and the neighbours of runs.
+    quint64 apart = 0;
     for (int y = 0; y < height; ++y) {
         rowStart[size_t(y)] = quint32(changes.size());
         const auto* line = reinterpret_cast<const quint32*>(source.constScanLine(y));
@@ -143,19 +196,24 @@ OxTurnedImage::Breaks OxTurnedImage::breaksOf(const QImage& source)
                 std::memcpy(here, line + x, sizeof here);
                 std::memcpy(right, line + x + 1, sizeof right);
                 if (((here[0] ^ right[0]) | (here[1] ^ right[1])) == 0) {
+                    apart |= here[0] ^ (here[0] >> 8);
                     x += 4;
                     continue;
                 }
             }
+            apart |= line[x] ^ (line[x] >> 8);
             if (line[x] != line[x + 1])
                 changes.push_back(quint16(x));
             ++x;
         }
+        if (width > 0)
+            apart |= line[width - 1] ^ (line[width - 1] >> 8);
     }
     rowStart[size_t(height)] = quint32(changes.size());
 
     // Those of each pair of rows merged, and gathered into stretches.
     Breaks breaks;
+    breaks.grey = (apart & 0x0000ffff0000ffffu) == 0;
     breaks.pairStart.reserve(size_t(height) + 2);
     for (int y = -1; y < height; ++y) {
         breaks.pairStart.push_back(quint32(breaks.columns.size()));
@@ -210,20 +268,19 @@ QRect OxTurnedImage::bounds(const QRect& target) const
     return QRect(target.left(), top, target.width(), bottom - top + 1).intersected(target);
 }
 
-void OxTurnedImage::blendOnto(QImage& target, int top, int bottom) const
+void OxTurnedImage::blendOnto(QImage& target, const QRect& area, QPoint at) const
 {
-    if (_source.isNull() || _inked.isEmpty() || _cos == 0.0)
+    if (_source.isNull() || _inked.isEmpty() || _cos == 0.0 || area.isEmpty())
         return;
-    top = std::max(top, 0);
-    bottom = std::min(bottom, target.height());
-    if (top >= bottom)
+    const QRect clipped = area & target.rect().translated(-at);
+    if (clipped.isEmpty())
         return;
     Breaks own;
     if (!_breaks)
         own = breaksOf(_source);
     const Breaks& breaks = _breaks ? *_breaks : own;
+    const bool grey = breaks.grey;
     const std::vector<quint32> none(size_t(_source.width()), 0u);
-    std::vector<quint32> mixedRow(size_t(_source.width()) + 2, 0u);
     // Positions in 16.16 fixed point fit 32 bits (and four 32-bit lanes) for any picture of this
     // program.
     const bool vectors = _source.width() < 16384 && target.width() < 16384;
@@ -232,16 +289,16 @@ void OxTurnedImage::blendOnto(QImage& target, int top, int bottom) const
     const int sourceWidth = _source.width();
     const int sourceHeight = _source.height();
     // Sampling beyond the picture repeats its edge where the edges are aliased; beyond the ink
-    // everything is transparent.
+    // everything is transparent, and so are the picture's own pixels there.
     const bool repeatLeft = _edges == Aliased && left == 0;
     const bool repeatRight = _edges == Aliased && right == sourceWidth - 1;
     const uchar* sourceBits = _source.constBits();
     const qsizetype sourceLine = _source.bytesPerLine();
     uchar* targetBits = target.bits();
     const qsizetype targetLine = target.bytesPerLine();
-    const int targetWidth = target.width();
+    const int targetRight = target.width() - 1 - at.x();
 
-    for (int y = top; y < bottom; ++y) {
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
         // Undo the projection for the centre of the target row: local row, then its stretch.
         const double u = y + 0.5 - _centre.y();
         const double denominator = _cos + u * _sin * InverseEyeDistance;
@@ -271,21 +328,31 @@ void OxTurnedImage::blendOnto(QImage& target, int top, int bottom) const
         const auto* lower =
             hasLower ? reinterpret_cast<const quint32*>(sourceBits + sourceLine * y1) : none.data();
         const Channels dy4 = Channels{} + quint16(dy);
-        // The mixed row at left - 1 and right + 1, beyond the ink.
+        // The mixed row, also before and after the picture.
         const quint32 beforeInk = repeatLeft ? mix(upper[left], lower[left], dy) : 0u;
         const quint32 afterInk = repeatRight ? mix(upper[right], lower[right], dy) : 0u;
+        const auto mixedAt = [&](int j) {
+            return j < 0 ? beforeInk : j >= sourceWidth ? afterInk : mix(upper[j], lower[j], dy);
+        };
 
         // Along the row the source position grows linearly: sx = a + b * x, b the stretch.
         const double b = w;
         const double a = (0.5 - _centre.x()) * w - _origin.x() - 0.5;
         int first = std::max(0, int(std::ceil((left - 1 - a) / b)));
-        int last = std::min(targetWidth - 1, int(std::ceil((right + 1 - a) / b)) - 1);
+        int last = std::min(targetRight, int(std::ceil((right + 1 - a) / b)) - 1);
         if (_edges == Aliased) {
             first = std::max(first, int(std::ceil((-0.5 - a) / b)));
             last = std::min(last, int(std::ceil((sourceWidth - 0.5 - a) / b)) - 1);
         }
-        const qint64 step = qint64(std::llround(b * 65536.0));
-        qint64 fx = qint64(std::llround((a + b * first) * 65536.0));
+        const qint64 step = rounded(b * 65536.0);
+        // Positions step from the row's first pixel, whatever part of the row is asked for: a
+        // part painted alone matches the same part of the whole row.
+        qint64 fx = rounded((a + b * first) * 65536.0);
+        if (first < clipped.left()) {
+            fx += (clipped.left() - first) * step;
+            first = clipped.left();
+        }
+        last = std::min(last, clipped.right());
         while (first <= last && (fx >> 16) < left - 1) {
             ++first;
             fx += step;
@@ -293,89 +360,116 @@ void OxTurnedImage::blendOnto(QImage& target, int top, int bottom) const
         if (first > last || step <= 0)
             continue;
 
+        auto* out = reinterpret_cast<quint32*>(targetBits + targetLine * (y + at.y())) + at.x();
+        const Lanes steps = Lanes{0, 1, 2, 3} * quint32(step);
+        int x = first;
+        // The target pixels left of source column k: how many there are from x on.
+        const auto before = [&](int k) {
+            const qint64 ahead = qint64(k) * 65536 - fx + step - 1;
+            if (ahead < step)
+                return 0;
+            // A 32-bit division where the positions allow: 32-bit ARM has none of 64 bits.
+            return int(std::min<qint64>(vectors ? int(ahead) / int(step) : ahead / step, last - x + 1));
+        };
+
         // The mixed row is constant between the columns where either source row changes: those
         // runs fill the target at once, and only the target pixels that sample across a change
-        // are mixed one by one.
+        // are mixed, four at a time where they can. Beyond the ink it changes only where the
+        // picture's edge is repeated.
         const quint16* stretch = breaks.columns.data() + breaks.pairStart[size_t(y0) + 1];
         while (stretch[1] < left)
             stretch += 2;
-        auto* out = reinterpret_cast<quint32*>(targetBits + targetLine * y);
-        int x = first;
-        // Columns k to end, where the mixed row may change; it changes at left - 1 and at right.
-        int k = left - 1;
-        int end = left - 1;
-        quint32 run = beforeInk;  // the mixed row up to and including column k
+        // A repeated edge continues the row; a transparent one changes it where the ink is not.
+        bool breakBefore = !repeatLeft && (upper[left] | lower[left]) != 0;
+        bool breakAfter = !repeatRight && (upper[right] | lower[right]) != 0;
+        quint32 run = beforeInk;  // the mixed row from the last change to column k
         for (;;) {
+            // The next columns k to end where the mixed row may change.
+            int k;
+            int end;
+            if (breakBefore) {
+                k = end = left - 1;
+                breakBefore = false;
+            } else if (stretch[0] != 0xffff) {
+                k = std::max(int(stretch[0]), left - 1);
+                end = stretch[1];
+                stretch += 2;
+            } else if (breakAfter) {
+                k = end = right;
+                breakAfter = false;
+            } else {
+                // The last run, up to the end of the picture.
+                fill(out + x, before(right + 1), run);
+                break;
+            }
+            // Stretches nearer than Near belong together. The row's end mark, beyond every column,
+            // stops the list here: past it lie the next row's stretches.
             while (stretch[0] <= end + Near) {
                 end = std::max(end, int(stretch[1]));
                 stretch += 2;
             }
-            if (end >= right - Near)
+            if (breakAfter && end >= right - Near) {
                 end = right;
-            // The pixels that sample within the run, left of column k.
-            const qint64 to = qint64(k) * 65536;
-            if (fx < to) {
-                // A 32-bit division where the positions allow: 32-bit ARM has none of 64 bits.
-                const qint64 ahead = to - fx + step - 1;
-                const qint64 n =
-                    std::min<qint64>(vectors ? int(ahead) / int(step) : ahead / step, last - x + 1);
-                fill(out + x, int(n), run);
-                x += int(n);
-                fx += n * step;
-                if (x > last)
-                    break;
+                breakAfter = false;
             }
-            quint32 next;
-            if (end == k) {
-                // The pixels that sample between column k and k + 1.
-                next = k < right ? mix(upper[k + 1], lower[k + 1], dy) : afterInk;
-                for (; x <= last && (fx >> 16) == k; ++x, fx += step)
-                    out[x] = over(mix(run, next, quint32(fx >> 8) & 0xff), out[x]);
-            } else {
-                // The pixels that sample from column k to end + 1: the mixed row there first (and a
-                // little beyond, where it equals the run that follows), then four target pixels at
-                // once wherever they sample four neighbouring columns.
-                quint32* m = mixedRow.data() + 1;  // m[j] is the mixed row at column j
-                const int known = std::min(end + 1 + Near, right + 1);
-                int j = k;
-                for (; j <= known && j < left; ++j)
-                    m[j] = beforeInk;
-                // Four at a time, a few columns too many where the row has them.
-                const int mixedEnd = std::min(known, right);
-                for (; j <= mixedEnd && j + 3 < sourceWidth; j += 4)
-                    store4(m + j, mix4(load4(upper + j), load4(lower + j), dy4));
-                for (; j <= mixedEnd; ++j)
-                    m[j] = mix(upper[j], lower[j], dy);
-                if (known > right)
-                    m[right + 1] = afterInk;
-                while (x <= last) {
-                    const int i = int(fx >> 16);
-                    if (i > end)
-                        break;
-                    if (vectors && x + 3 <= last && i + 4 <= known && int((fx + 3 * step) >> 16) == i + 3) {
-                        const Lanes at = int(fx) + Lanes{0, 1, 2, 3} * quint32(step);
-                        const Lanes t = (at >> 8) & 0xff;
-                        const Lanes p = mix4(load4(m + i), load4(m + i + 1), Channels(t | (t << 16)));
-                        store4(out + x, over4(p, load4(out + x)));
-                        x += 4;
-                        fx += 4 * step;
-                        continue;
+            end = std::min(end, right);
+
+            const int n = before(k);
+            fill(out + x, n, run);
+            x += n;
+            fx += n * step;
+            for (int dense = before(end + 1); dense > 0;) {
+                const int i = int(fx >> 16);
+                const int i3 = int((fx + 3 * step) >> 16);
+                if (vectors && x + 3 <= last) {
+                    // The two source rows at the columns each pixel samples and at the next.
+                    Lanes u0;
+                    Lanes l0;
+                    Lanes u1;
+                    Lanes l1;
+                    if (i3 == i + 3 && i >= 0 && i3 < sourceWidth - 1) {
+                        // Four neighbouring columns, as a stretch about one samples them.
+                        u0 = load4(upper + i);
+                        l0 = load4(lower + i);
+                        u1 = load4(upper + i + 1);
+                        l1 = load4(lower + i + 1);
+                    } else {
+                        // Each its own, the picture's edge repeated or transparent beyond it.
+                        const int i1 = int((fx + step) >> 16);
+                        const int i2 = int((fx + 2 * step) >> 16);
+                        const auto at = [&](const quint32* row, int j) {
+                            return j < 0              ? (repeatLeft ? row[0] : 0u)
+                                   : j >= sourceWidth ? (repeatRight ? row[sourceWidth - 1] : 0u)
+                                                      : row[j];
+                        };
+                        u0 = Lanes{at(upper, i), at(upper, i1), at(upper, i2), at(upper, i3)};
+                        l0 = Lanes{at(lower, i), at(lower, i1), at(lower, i2), at(lower, i3)};
+                        u1 = Lanes{at(upper, i + 1), at(upper, i1 + 1), at(upper, i2 + 1), at(upper, i3 + 1)};
+                        l1 = Lanes{at(lower, i + 1), at(lower, i1 + 1), at(lower, i2 + 1), at(lower, i3 + 1)};
                     }
-                    out[x] = over(mix(m[i], m[i + 1], quint32(fx >> 8) & 0xff), out[x]);
+                    const Lanes t = ((quint32(fx) + steps) >> 8) & 0xff;
+                    const Channels tx = Channels(t | (t << 16));
+                    const Lanes under = load4(out + x);
+                    if (grey && allGrey(under)) {
+                        const Channels m = mixGrey(mixGrey(greyOf(u0), greyOf(l0), dy4),
+                                                   mixGrey(greyOf(u1), greyOf(l1), dy4), tx);
+                        store4(out + x, fromGrey(overGrey(m, greyOf(under))));
+                    } else {
+                        store4(out + x, over4(mix4(mix4(u0, l0, dy4), mix4(u1, l1, dy4), tx), under));
+                    }
+                    x += 4;
+                    fx += 4 * step;
+                    dense -= 4;
+                } else {
+                    out[x] = over(mix(mixedAt(i), mixedAt(i + 1), quint32(fx >> 8) & 0xff), out[x]);
                     ++x;
                     fx += step;
+                    --dense;
                 }
-                next = m[end + 1];
             }
             if (x > last || end >= right)
                 break;
-            run = next;
-            k = std::min(int(stretch[0]), right);
-            end = std::min(int(stretch[1]), right);
-            // The row's end mark stays put: past it lie the next row's stretches, and past the last
-            // row's the end of the list.
-            if (stretch[0] != 0xffff)
-                stretch += 2;
+            run = end + 1 < sourceWidth ? mix(upper[end + 1], lower[end + 1], dy) : afterInk;
         }
     }
 }

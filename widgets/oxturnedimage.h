@@ -13,12 +13,12 @@
 class OxTurnedImage
 {
 public:
-    // source: premultiplied ARGB32; inked: the part of it that is not transparent (everything
-    // outside counts as transparent); origin: where its top-left corner lies in the turned
-    // coordinates, whose origin is centre in the target. A null source still gives bounds().
-    // Edges: how the picture meets what lies around it. Antialiased pictures carry their own
-    // transparent rim and fade into it; Aliased ones cover the target pixels whose centres they
-    // cover and repeat their edge pixels, as QPainter fills without antialiasing.
+    // source: premultiplied ARGB32; inked: the part of it that is not transparent (its pixels
+    // outside are transparent, and are read beside the ink); origin: where its top-left corner lies in the
+    // turned coordinates, whose origin is centre in the target. A null source still gives bounds(). Edges:
+    // how the picture meets what lies around it. Antialiased pictures carry their own transparent rim and
+    // fade into it; Aliased ones cover the target pixels whose centres they cover and repeat their edge
+    // pixels, as QPainter fills without antialiasing.
     enum Edges
     {
         Antialiased,
@@ -42,6 +42,7 @@ public:
         // First and last column of each stretch, ascending for each pair, which ends in 0xffff twice.
         std::vector<quint16> columns;
         std::vector<quint32> pairStart;  // rows y and y + 1 (y from -1): [pairStart[y + 1], pairStart[y + 2])
+        bool grey = false;               // every pixel's blue, green and red alike, as the card's
     };
     static Breaks breaksOf(const QImage& source);
     void setBreaks(const Breaks& breaks)
@@ -49,8 +50,9 @@ public:
         _breaks = breaks.pairStart.size() == size_t(_source.height()) + 2 ? &breaks : nullptr;
     }
 
-    // Blends the picture over rows [top, bottom) of target (premultiplied ARGB32 or RGB32).
-    void blendOnto(QImage& target, int top, int bottom) const;
+    // Blends the picture over the pixels of area of target (premultiplied ARGB32 or RGB32), whose
+    // pixel at is where the target point (0, 0) lies.
+    void blendOnto(QImage& target, const QRect& area, QPoint at = QPoint()) const;
 
 private:
     const QImage& _source;
