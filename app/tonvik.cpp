@@ -529,6 +529,16 @@ void Tonvik::noteUserActivity()
         _idleTimer.start();
 }
 
+void Tonvik::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (_painted)
+        return;
+    _painted = true;
+    // The media player comes up once the first frame is on screen, not before it.
+    QMetaObject::invokeMethod(_playerControl, &OxPlayerControl::preparePlayer, Qt::QueuedConnection);
+}
+
 bool Tonvik::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {

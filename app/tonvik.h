@@ -75,6 +75,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private slots:
     void onIdleTimeOut();
@@ -120,6 +121,7 @@ private:
     OxDialButton* _buttonSnooze = nullptr;
     bool _snoozeHoldsDial = false;
     bool _silencing = false;
+    bool _painted = false;
     QString _titleStyle;
     QTimer _idleTimer;
     OxDummyDialDialog _dummyDialDialog;  // the on-screen dials, for a machine without the daemon
