@@ -168,9 +168,10 @@ private slots:
     {
         _daemon.clearRequests();
         _window.reset();
-        QCOMPARE(_daemon.lineCommands(),
-                 QStringList({"FG 27 0", "FG 22 0", "FG 17 0", "FG 13 0", "FG 6 0", "FG 5 0"}));
-        QCOMPARE(_daemon.notifyMask(), 0u);
+        // The dials hand their lines back on the connection's thread; the window does not wait.
+        QTRY_COMPARE(_daemon.lineCommands(),
+                     QStringList({"FG 27 0", "FG 22 0", "FG 17 0", "FG 13 0", "FG 6 0", "FG 5 0"}));
+        QTRY_COMPARE(_daemon.notifyMask(), 0u);
     }
 };
 
