@@ -15,7 +15,6 @@
 
 #include <memory>
 
-class QAudioBuffer;
 class QAudioProbe;
 
 // The player page: plays one URL, shows its live spectrum and sets the master volume. A live
