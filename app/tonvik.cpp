@@ -438,6 +438,7 @@ void Tonvik::onDaemonConnectedChanged(bool connected)
     const OxDummyDialDialog* dials = &_dummyDialDialog;
     const QPushButton* leftPush = _dummyDialDialog.leftDial()->pushButton();
     const QPushButton* rightPush = _dummyDialDialog.rightDial()->pushButton();
+    _dialsStandIn = !connected;
     if (connected) {
         disconnect(dials, nullptr, this, nullptr);
         disconnect(leftPush, nullptr, this, nullptr);
@@ -451,7 +452,9 @@ void Tonvik::onDaemonConnectedChanged(bool connected)
             Qt::UniqueConnection);
     connect(leftPush, SIGNAL(clicked()), this, SLOT(onLeftButtonClicked()), Qt::UniqueConnection);
     connect(rightPush, SIGNAL(clicked()), this, SLOT(onRightButtonClicked()), Qt::UniqueConnection);
-    _dummyDialDialog.showBeside(this);
+    // A second window before this one's first frame would only hold that frame back.
+    if (_firstFrameOut)
+        _dummyDialDialog.showBeside(this);
 }
 
 void Tonvik::onAlarmRang()
@@ -527,6 +530,24 @@ void Tonvik::noteUserActivity()
 {
     if (_idleTimer.isActive())
         _idleTimer.start();
+}
+
+void Tonvik::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!_firstPaint)
+        return;
+    _firstPaint = false;
+    // Queued: the frame is flushed to the screen after its paint events.
+    QMetaObject::invokeMethod(this, &Tonvik::afterFirstFrame, Qt::QueuedConnection);
+}
+
+void Tonvik::afterFirstFrame()
+{
+    _firstFrameOut = true;
+    if (_dialsStandIn)
+        _dummyDialDialog.showBeside(this);
+    _playerControl->preparePlayer();
 }
 
 bool Tonvik::eventFilter(QObject* watched, QEvent* event)

@@ -75,6 +75,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private slots:
     void onIdleTimeOut();
@@ -90,6 +91,8 @@ private slots:
 
 private:
     void setupFonts();
+    // Runs once, right after the window's first frame: what that frame does not need comes then.
+    void afterFirstFrame();
     void setupControls();
     void setupConnections();
     void setupDefaults();
@@ -120,6 +123,9 @@ private:
     OxDialButton* _buttonSnooze = nullptr;
     bool _snoozeHoldsDial = false;
     bool _silencing = false;
+    bool _firstPaint = true;
+    bool _firstFrameOut = false;
+    bool _dialsStandIn = false;  // the daemon is missing: the on-screen dials stand in
     QString _titleStyle;
     QTimer _idleTimer;
     OxDummyDialDialog _dummyDialDialog;  // the on-screen dials, for a machine without the daemon

@@ -125,3 +125,7 @@ void OxBlueToothControl::requestPairing(const QBluetoothAddress& address)
 {
     _localDevice.requestPairing(address, QBluetoothLocalDevice::Paired);
 }
+
+// Its meta-object here rather than with the other pages: a program that never opens the page
+// does not take the page, nor the Bluetooth library, into its link.
+#include "moc_oxbluetoothcontrol.cpp"

@@ -1,5 +1,6 @@
 #include "pages/oxplayercontrol.h"
 
+#include <QAudioProbe>
 #include <QMediaContent>
 #include <QMediaMetaData>
 
@@ -26,25 +27,11 @@ OxPlayerControl::OxPlayerControl(QWidget* parent, QSettings* settings) : OxContr
     _pauseLabel->hide();
     setAcceptDial(false);
 
-    _audioProbe.setSource(&_player);
-    _player.setVolume(100);
-    connect(&_player, &QMediaPlayer::stateChanged, this, &OxPlayerControl::onPlayerStateChanged);
-    connect(&_player, &QMediaPlayer::mediaStatusChanged, this, &OxPlayerControl::onMediaStatusChanged);
-    connect(&_player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
-            &OxPlayerControl::onPlayerError);
-    connect(&_player, &QMediaPlayer::positionChanged, this, &OxPlayerControl::onPositionChanged);
-    connect(&_player, QOverload<>::of(&QMediaPlayer::metaDataChanged), this,
-            &OxPlayerControl::onMetaDataChanged);
-
     _fftCalc.moveToThread(&_fftThread);
     oxRegisterValVec();
-    connect(&_audioProbe, SIGNAL(audioBufferProbed(QAudioBuffer)), &_fftCalc,
-            SLOT(onAudioProbed(QAudioBuffer)));
     connect(&_fftCalc, SIGNAL(spectrumReady(OxValVec)), this, SLOT(onSpectrumReady(OxValVec)));
     _fftThread.start();
 
-    // The probe's buffers arrive queued from the streaming thread.
-    connect(&_audioProbe, &QAudioProbe::audioBufferProbed, this, &OxPlayerControl::onBufferProbed);
     _watch.setObjectName("_watch");
     _watch.setInterval(WatchMilliseconds);
     connect(&_watch, &QTimer::timeout, this, &OxPlayerControl::review);
@@ -57,6 +44,32 @@ OxPlayerControl::~OxPlayerControl()
 {
     _fftThread.quit();
     _fftThread.wait();
+}
+
+void OxPlayerControl::preparePlayer()
+{
+    if (_player)
+        return;
+    _audioProbe = std::make_unique<QAudioProbe>();
+    _player = std::make_unique<QMediaPlayer>();
+    _audioProbe->setSource(_player.get());
+    _player->setVolume(100);
+    connect(_player.get(), &QMediaPlayer::stateChanged, this, &OxPlayerControl::onPlayerStateChanged);
+    connect(_player.get(), &QMediaPlayer::mediaStatusChanged, this, &OxPlayerControl::onMediaStatusChanged);
+    connect(_player.get(), QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
+            &OxPlayerControl::onPlayerError);
+    connect(_player.get(), &QMediaPlayer::positionChanged, this, &OxPlayerControl::onPositionChanged);
+    connect(_player.get(), QOverload<>::of(&QMediaPlayer::metaDataChanged), this,
+            &OxPlayerControl::onMetaDataChanged);
+    connect(_audioProbe.get(), SIGNAL(audioBufferProbed(QAudioBuffer)), &_fftCalc,
+            SLOT(onAudioProbed(QAudioBuffer)));
+    // The probe's buffers arrive queued from the streaming thread.
+    connect(_audioProbe.get(), &QAudioProbe::audioBufferProbed, this, &OxPlayerControl::onBufferProbed);
+}
+
+QMediaPlayer::State OxPlayerControl::playerState() const
+{
+    return _player ? _player->state() : QMediaPlayer::StoppedState;
 }
 
 void OxPlayerControl::setUrl(const QString& url)
@@ -74,11 +87,11 @@ void OxPlayerControl::startPlaying()
     _pauseLabel->hide();
     const bool same = _openUrl == _url && !_openUrl.isEmpty();
     // Play on what plays, or on a start still under way, leaves it alone.
-    if (_wanted && same && !_reconnecting && _player.state() == QMediaPlayer::PlayingState)
+    if (_wanted && same && !_reconnecting && playerState() == QMediaPlayer::PlayingState)
         return;
     _wanted = true;
-    if (same && _player.state() == QMediaPlayer::PausedState) {
-        _player.play();
+    if (same && playerState() == QMediaPlayer::PausedState) {
+        _player->play();
         _sinceProgress.start();
         _watch.start();
         return;
@@ -106,8 +119,8 @@ void OxPlayerControl::pausePlaying()
         // Nothing is open while a reconnect waits; Play opens the entry again.
         setReconnecting(false);
         report(QMediaPlayer::PausedState);
-    } else if (_player.state() != QMediaPlayer::StoppedState) {
-        _player.pause();
+    } else if (playerState() != QMediaPlayer::StoppedState) {
+        _player->pause();
     }
     _pauseLabel->show();
 }
@@ -127,7 +140,8 @@ void OxPlayerControl::stopPlaying()
     _retry.stop();
     _connecting = false;
     setReconnecting(false);
-    _player.stop();
+    if (_player)
+        _player->stop();
     release();
     // A reconnect that waits has nothing open: the window still has to hear the stop.
     report(QMediaPlayer::StoppedState);
@@ -152,7 +166,7 @@ void OxPlayerControl::onDialDeltaChanged(int value)
 
 void OxPlayerControl::onSpectrumReady(const OxValVec& spectrum)
 {
-    if (_player.state() != QMediaPlayer::PlayingState || _reconnecting)
+    if (playerState() != QMediaPlayer::PlayingState || _reconnecting)
         return;
     // Only this opening's own buffers count (see onBufferProbed).
     if (_buffersSeen && std::any_of(spectrum.cbegin(), spectrum.cend(), [](float v) { return v > 0.0f; })) {
@@ -195,21 +209,22 @@ void OxPlayerControl::onAudioProbed(const QAudioBuffer& audiobuffer)
 // the window hears at most that it plays.
 void OxPlayerControl::open()
 {
+    preparePlayer();
     _opening = true;
     // An empty source takes the pipeline down to NULL; stop() and play() leave a stuck one stuck.
-    _player.setMedia(QMediaContent());
-    _player.setMedia(QMediaContent(_openUrl));
+    _player->setMedia(QMediaContent());
+    _player->setMedia(QMediaContent(_openUrl));
     _buffersSeen = false;
     _buffersSinceOpen = 0;
     _failed = false;
     _confirmed = false;
     _streamTitle.clear();
-    _positionAtOpen = _lastPosition = _player.position();
+    _positionAtOpen = _lastPosition = _player->position();
     _sinceProgress.start();
     _sinceStatus.start();
-    _player.play();
+    _player->play();
     _opening = false;
-    if (!_reconnecting && _player.state() == QMediaPlayer::PlayingState)
+    if (!_reconnecting && _player->state() == QMediaPlayer::PlayingState)
         report(QMediaPlayer::PlayingState);
     updateNote();
     _watch.start();
@@ -268,7 +283,7 @@ void OxPlayerControl::reconnectLater()
     _watch.stop();
     // Let go of the dead or stalled connection now, not after the back end's own timeout.
     _opening = true;
-    _player.stop();
+    _player->stop();
     _opening = false;
     release();
     _retry.start(OxPlayWatch::pauseBeforeReopen(_attempt));
@@ -279,8 +294,10 @@ void OxPlayerControl::reconnectLater()
 // the unmount). Play opens the entry afresh after this.
 void OxPlayerControl::release()
 {
+    if (!_player)
+        return;
     _opening = true;
-    _player.setMedia(QMediaContent());
+    _player->setMedia(QMediaContent());
     _opening = false;
 }
 
@@ -290,9 +307,9 @@ void OxPlayerControl::giveUp()
     _wanted = false;
     _watch.stop();
     _connecting = false;
-    if (_player.state() != QMediaPlayer::StoppedState) {
+    if (playerState() != QMediaPlayer::StoppedState) {
         _opening = true;
-        _player.stop();
+        _player->stop();
         _opening = false;
     }
     release();
@@ -341,8 +358,8 @@ void OxPlayerControl::updateNote()
 OxPlayWatch::Report OxPlayerControl::currentReport() const
 {
     OxPlayWatch::Report now;
-    now.state = _player.state();
-    now.status = _player.mediaStatus();
+    now.state = playerState();
+    now.status = _player ? _player->mediaStatus() : QMediaPlayer::NoMedia;
     now.failed = _failed;
     now.live = isLive(_openUrl);
     now.heard = _heard;
@@ -413,7 +430,7 @@ void OxPlayerControl::onMetaDataChanged()
 {
     if (!isLive(_openUrl))
         return;
-    const QString title = _player.metaData(QMediaMetaData::Title).toString().trimmed();
+    const QString title = _player->metaData(QMediaMetaData::Title).toString().trimmed();
     if (title == _streamTitle)
         return;
     _streamTitle = title;

@@ -7,12 +7,15 @@
 #include "pages/oxplaywatch.h"
 #include "ui_oxplayercontrol.h"
 
-#include <QAudioProbe>
 #include <QElapsedTimer>
 #include <QMediaPlayer>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
+
+class QAudioProbe;
 
 // The player page: plays one URL, shows its live spectrum and sets the master volume. A live
 // stream that drops or goes silent is reconnected until Stop or another entry is played.
@@ -33,6 +36,10 @@ public:
     void stopPlaying();
     // Time since the last probed buffer with sound in it; very long before the first one.
     qint64 msecsSinceSound() const;
+    // Makes the media player and its probe, if they are not there yet. Bringing up GStreamer
+    // takes longer than the rest of the window's start: the window calls this once its first
+    // frame is out, and whatever plays before that makes them itself.
+    void preparePlayer();
 
     // What the title bar shows after the entry's title: the stream's own title, "reconnecting…"
     // or "connecting…", or nothing.
@@ -57,6 +64,7 @@ public slots:
     void onAudioProbed(const QAudioBuffer& audiobuffer);
 
 private:
+    QMediaPlayer::State playerState() const;
     void open();
     void review();
     void requestReview();
@@ -77,8 +85,8 @@ private:
     QString _volumeCommand = "/usr/bin/amixer -q sset 'Master' %0% ";
     OxMixer _mixer;  // runs _volumeCommand off the GUI thread
     QUrl _url;
-    QAudioProbe _audioProbe;
-    QMediaPlayer _player;
+    std::unique_ptr<QAudioProbe> _audioProbe;
+    std::unique_ptr<QMediaPlayer> _player;  // null until preparePlayer()
     OxFFTCalc _fftCalc;
     QThread _fftThread;
 

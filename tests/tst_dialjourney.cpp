@@ -141,7 +141,7 @@ private slots:
         // Handed back on the connection's thread: the window does not wait for it.
         QTRY_COMPARE(_daemon.lineCommands(),
                      FakePigpiod::glitchFilter(Left, 0) + FakePigpiod::glitchFilter(Right, 0));
-        QCOMPARE(_daemon.notifyMask(), 0u);
+        QTRY_COMPARE(_daemon.notifyMask(), 0u);
     }
 };
 

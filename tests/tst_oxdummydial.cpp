@@ -81,6 +81,12 @@ private slots:
                                 .arg(button->font().pointSizeF())));
         QVERIFY(metrics.height() <= contents.height());
         QVERIFY(button->font().pointSizeF() >= 6.0);  // still legible
+        // Shrunk no further than it must: half a point larger would not fit.
+        if (button->font().pointSizeF() < font.pointSizeF()) {
+            QFont larger = button->font();
+            larger.setPointSizeF(larger.pointSizeF() + 0.5);
+            QVERIFY(QFontMetrics(larger).horizontalAdvance(button->text()) > contents.width());
+        }
     }
 
     // Actions on one dial: "=N" sets the value; Up, Down, PgUp, PgDn, Home and End are keys
