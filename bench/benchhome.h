@@ -2,7 +2,9 @@
 
 // For a benchmark program's main, before its application object: Qt's offscreen platform unless
 // one is chosen, the program's names, and the given temporary folder as home, so the settings it
-// writes are never the user's.
+// writes are never the user's; the font resolution and style the program itself fixes.
+
+#include "app/oxdisplay.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,4 +18,5 @@ inline void useBenchHome(const QTemporaryDir& home)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
     QCoreApplication::setOrganizationName(QStringLiteral("mondrake"));
     QCoreApplication::setApplicationName(QStringLiteral("tonvik"));
+    oxPrepareDisplay();
 }

@@ -5,6 +5,7 @@
 //   clock         the whole program, on its clock page
 //   player URL    the whole program, playing URL on its player page
 
+#include "app/oxdisplay.h"
 #include "app/oxurl.h"
 #include "app/tonvik.h"
 #include "support/audiofixtures.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("mondrake"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("mondrake.org"));
     QCoreApplication::setApplicationName(QStringLiteral("tonvik"));
+    oxPrepareDisplay();
     QApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 

@@ -5,6 +5,7 @@
 
 #include "firstframe.h"
 
+#include "app/oxdisplay.h"
 #include "app/oxquitsignals.h"
 #include "app/tonvik.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("mondrake"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("mondrake.org"));
     QCoreApplication::setApplicationName(QStringLiteral("tonvik"));
+    oxPrepareDisplay();
     QApplication app(argc, argv);
     OxQuitSignals quitSignals;
     phase("application");
