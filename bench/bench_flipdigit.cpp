@@ -29,7 +29,7 @@ public:
     void setTime(int ms) { _timeLine.setCurrentTime(ms); }
     int duration() const { return _timeLine.duration(); }
     void prepare() { preparePixmap(); }
-    const QPixmap& digits() const { return _pixmap; }
+    const QPixmap& digits() { return digitsPixmap(); }
 
 private:
     void sendResize()

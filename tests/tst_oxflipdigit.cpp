@@ -34,7 +34,8 @@ public:
     }
     int frame() const { return _timeLine.currentFrame(); }
 
-    const QPixmap& digits() const { return _pixmap; }
+    const QPixmap& digits() { return digitsPixmap(); }
+    bool madeDigits() const { return !_pixmap.isNull(); }
 
     // The pair rendered whole, as the digits pixmap held it before its digits were cached apart.
     QImage wholePair()
@@ -59,6 +60,7 @@ public:
     // The card as the drawing rules describe it, every frame drawn from scratch.
     QImage reference()
     {
+        digitsPixmap();
         QPixmap target(size());
         target.fill(Qt::transparent);
         QPainter p(&target);
@@ -264,6 +266,24 @@ private slots:
         QCOMPARE(digit.value(), shown);
         QVERIFY(!digit.isAnimating());
         QCOMPARE(picture(digit), staticCard(shown));
+    }
+
+    // A digit nobody sees (a hidden page, sizes the layout passes through) renders nothing;
+    // painted, it shows its value at its size.
+    void digitsMadeWhenFirstPainted()
+    {
+        ProbeDigit digit;
+        digit.setValue(42);
+        digit.resize(200, 160);
+        digit.setValue(43);
+        QVERIFY(!digit.madeDigits());
+        const QImage shown = digit.grab().toImage();
+        QVERIFY(digit.madeDigits());
+        QCOMPARE(digit.digits().size(), QSize(200, 160));
+        ProbeDigit eager;
+        eager.resize(200, 160);
+        eager.setValue(43);
+        QCOMPARE(shown, eager.grab().toImage());
     }
 
     void singleDigitsGetALeadingZero_data()

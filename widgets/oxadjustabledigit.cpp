@@ -22,7 +22,7 @@ void OxAdjustableDigit::setValue(int n)
     // A receiver may set the value again from here (to wrap it); valueChanged reports the result.
     if (n > _rangeTo || n < _rangeFrom)
         emit valueOverflow(n);
-    preparePixmap();
+    invalidatePixmap();
     update();
     emit valueChanged(_value);
 }

@@ -115,7 +115,7 @@ void OxFlipDigit::setValue(int n)
     if (n == _value)
         return;
     _value = clamped(n, _rangeFrom, _rangeTo);
-    preparePixmap();
+    invalidatePixmap();
     update();
 }
 
@@ -123,8 +123,8 @@ void OxFlipDigit::flipTo(int n)
 {
     if (n == _value)
         return;
+    _lastPixmap = digitsPixmap();
     _value = clamped(n, _rangeFrom, _rangeTo);
-    _lastPixmap = _pixmap;
     _lastInk = _ink;
     preparePixmap();
     _timeLine.stop();
@@ -147,7 +147,7 @@ void OxFlipDigit::onDialDeltaChanged(int delta)
 
 void OxFlipDigit::resizeEvent(QResizeEvent*)
 {
-    preparePixmap();
+    invalidatePixmap();
     update();
 }
 
@@ -160,8 +160,16 @@ void OxFlipDigit::hideEvent(QHideEvent*)
     }
 }
 
+const QPixmap& OxFlipDigit::digitsPixmap()
+{
+    if (_pixmapStale)
+        preparePixmap();
+    return _pixmap;
+}
+
 void OxFlipDigit::preparePixmap()
 {
+    _pixmapStale = false;
     // An empty widget has nothing to render; a font of pixel size 0 would only warn.
     if (width() <= 0 || height() <= 0) {
         _pixmap = QPixmap();
@@ -293,6 +301,7 @@ void OxFlipDigit::drawFrame(QPainter* painter, const QRect& r)
 
 void OxFlipDigit::paintEvent(QPaintEvent* event)
 {
+    digitsPixmap();
     _paintRows = event->rect() & rect();
     // Every painter starts with the card on its black ground over the whole widget, which is
     // what filling with black and then drawing the frame would leave.
@@ -420,6 +429,7 @@ QRect OxFlipDigit::turningBand() const
 
 void OxFlipDigit::onFrameChanged()
 {
+    digitsPixmap();  // the band follows the ink of the size shown now
     // The still ground is the same in every frame of a turn: only what the flap covered before
     // or covers now is painted again.
     const QRect band = _timeLine.state() == QTimeLine::Running ? turningBand() : rect();

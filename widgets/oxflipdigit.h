@@ -51,6 +51,11 @@ protected:
     void drawFrame(QPainter* painter, const QRect& r);
     QPixmap drawDigits(int value, const QRect& rect);
     void preparePixmap();
+    // The digits' pixmap is made anew when it is next painted or turned, so a digit nobody sees
+    // (a hidden page, a size the layout passes through) makes none.
+    void invalidatePixmap() { _pixmapStale = true; }
+    // The digits' pixmap for the current value and size, made now if it is out of date.
+    const QPixmap& digitsPixmap();
 
     void paintStatic();
     void paintSlide();
@@ -61,7 +66,7 @@ protected:
     double _pixmapScale = 2.7;
     double _fontScale = 0.85;
     FlipMode _transition = Slide;
-    QPixmap _pixmap;
+    QPixmap _pixmap;  // out of date while _pixmapStale: read it through digitsPixmap()
     QPixmap _lastPixmap;
     QTimeLine _timeLine;
 
@@ -117,4 +122,5 @@ private:
     QPoint _deviceAt;
     QRegion _deviceRegion;
     QRect _band;  // painted by the last frame
+    bool _pixmapStale = true;
 };

@@ -31,7 +31,7 @@ public:
 
     void setTime(int ms) { _timeLine.setCurrentTime(ms); }
     int duration() const { return _timeLine.duration(); }
-    const QPixmap& digits() const { return _pixmap; }
+    const QPixmap& digits() { return digitsPixmap(); }
 };
 
 }  // namespace
