@@ -7,11 +7,15 @@ OxRadioButton::OxRadioButton(QWidget* parent) : QPushButton(parent) {}
 void OxRadioButton::setKey(const QString& key)
 {
     _hoverIcon = QStringLiteral(":/images/tonvik.%1.checked.png").arg(key);
+    _hoverPicture = QIcon();
 }
 
 void OxRadioButton::hover()
 {
-    setIcon(QIcon(_hoverIcon));
+    // Read once, at the first visit: the dial steps through the keys many times a second.
+    if (_hoverPicture.isNull())
+        _hoverPicture = QIcon(_hoverIcon);
+    setIcon(_hoverPicture);
 }
 
 void OxRadioButton::unHover()

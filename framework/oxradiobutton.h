@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPushButton>
 
 // A key button of the main window: knows its picture key and shows the lit picture as its icon
@@ -20,4 +21,5 @@ public:
 
 private:
     QString _hoverIcon;
+    QIcon _hoverPicture;
 };

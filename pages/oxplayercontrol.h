@@ -40,6 +40,7 @@ public:
     // takes longer than the rest of the window's start: the window calls this once its first
     // frame is out, and whatever plays before that makes them itself.
     void preparePlayer();
+    bool hasMediaPlayer() const { return bool(_player); }
 
     // What the title bar shows after the entry's title: the stream's own title, "reconnecting…"
     // or "connecting…", or nothing.

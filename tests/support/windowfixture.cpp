@@ -29,6 +29,9 @@ void WindowFixture::make()
     _window->show();
     QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
     QVERIFY(player());
+    // The media player comes up after the first frame, bringing up GStreamer on the GUI thread
+    // (with a fresh home, scanning its plugins): a case that times that thread starts after it.
+    QTRY_VERIFY_WITH_TIMEOUT(player()->hasMediaPlayer(), 10000);
     _states = std::make_unique<QSignalSpy>(player(), &OxPlayerControl::stateChanged);
     QCOMPARE(_window->currentState(), Tonvik::Clock);
 }

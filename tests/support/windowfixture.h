@@ -36,7 +36,8 @@ public:
     WindowFixture& operator=(const WindowFixture&) = delete;
 
     // Builds the window from the settings as they are and shows it: it is on screen, on the
-    // Clock page, and the player's states are recorded from now on. Failures are the test's.
+    // Clock page, its first frame is out, and the player's states are recorded from now on.
+    // Failures are the test's.
     void make();
     // The window goes (it stops its player first).
     void reset();
