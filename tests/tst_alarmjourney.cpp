@@ -211,7 +211,9 @@ private slots:
             _stations.value("Stalls")->setStalled(true);
         }
         QTRY_COMPARE_WITH_TIMEOUT(title(), rings, MediaTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(!_sounds->isEmpty() && ringer()->ringingEntry().title == rings,
+        // Sound from what rings now: a stalled station's own first sound does not count.
+        const int heardBefore = current == "Stalls" ? 1 : 0;
+        QTRY_VERIFY_WITH_TIMEOUT(_sounds->count() > heardBefore && ringer()->ringingEntry().title == rings,
                                  MediaTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(loudestBar(_window.spectrum()->values()) > 0.3f, MediaTimeout);
         qInfo("%s: \"%s\" sounds %lld ms after the ring", QTest::currentDataTag(), qPrintable(rings),
