@@ -1,5 +1,6 @@
 #include "app/oxdisplay.h"
 #include "app/oxquitsignals.h"
+#include "app/oxsettingsfile.h"
 #include "app/tonvik.h"
 
 #include <QApplication>
@@ -7,10 +8,7 @@
 
 int main(int argc, char** argv)
 {
-    // These decide where the settings file lies.
-    QCoreApplication::setOrganizationName(QStringLiteral("mondrake"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("mondrake.org"));
-    QCoreApplication::setApplicationName(QStringLiteral("tonvik"));
+    OxSettingsFile::nameProgram();
 
     oxPrepareDisplay();
     QApplication app(argc, argv);

@@ -1,6 +1,7 @@
 #include "app/oxsettingsfile.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
@@ -32,6 +33,13 @@ bool readContents(const QString& path, QByteArray* contents)
 }  // namespace
 
 namespace OxSettingsFile {
+
+void nameProgram()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("mondrake"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("mondrake.org"));
+    QCoreApplication::setApplicationName(QStringLiteral("tonvik"));
+}
 
 bool isUnreadable(const QSettings& settings)
 {

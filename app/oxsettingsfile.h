@@ -7,6 +7,9 @@
 class QSettings;
 
 namespace OxSettingsFile {
+// Gives the program its organisation and application names, which decide where the settings
+// file lies (~/.config/mondrake/tonvik.conf). Call before the first QSettings is made.
+void nameProgram();
 // Whether the file behind settings has content but none of it can be read: Qt's own format error,
 // NUL bytes, or text without a single key.
 bool isUnreadable(const QSettings& settings);

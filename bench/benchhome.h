@@ -5,8 +5,8 @@
 // writes are never the user's; the font resolution and style the program itself fixes.
 
 #include "app/oxdisplay.h"
+#include "app/oxsettingsfile.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -16,7 +16,6 @@ inline void useBenchHome(const QTemporaryDir& home)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/.config"));
-    QCoreApplication::setOrganizationName(QStringLiteral("mondrake"));
-    QCoreApplication::setApplicationName(QStringLiteral("tonvik"));
+    OxSettingsFile::nameProgram();
     oxPrepareDisplay();
 }

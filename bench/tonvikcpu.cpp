@@ -6,6 +6,7 @@
 //   player URL    the whole program, playing URL on its player page
 
 #include "app/oxdisplay.h"
+#include "app/oxsettingsfile.h"
 #include "app/oxurl.h"
 #include "app/tonvik.h"
 #include "support/audiofixtures.h"
@@ -45,9 +46,7 @@ int station()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("mondrake"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("mondrake.org"));
-    QCoreApplication::setApplicationName(QStringLiteral("tonvik"));
+    OxSettingsFile::nameProgram();
     oxPrepareDisplay();
     QApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();

@@ -4,6 +4,7 @@
 // each time and the machine's volume is left alone; the player plays a real file it writes.
 
 #include "app/oxdisplay.h"
+#include "app/oxsettingsfile.h"
 #include "app/oxsystem.h"
 #include "app/oxurl.h"
 #include "app/tonvik.h"
@@ -185,9 +186,7 @@ int main(int argc, char** argv)
     // No dial daemon: the window works by touch, as on a desktop.
     qputenv("PIGPIO_ADDR", "127.0.0.1");
     qputenv("PIGPIO_PORT", "1");
-    QCoreApplication::setOrganizationName(QStringLiteral("mondrake"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("mondrake.org"));
-    QCoreApplication::setApplicationName(QStringLiteral("tonvik"));
+    OxSettingsFile::nameProgram();
     oxPrepareDisplay();  // the device's font resolution and style, not the offscreen platform's
     QApplication app(argc, argv);
     if (argc < 2) {

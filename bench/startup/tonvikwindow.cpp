@@ -7,6 +7,7 @@
 
 #include "app/oxdisplay.h"
 #include "app/oxquitsignals.h"
+#include "app/oxsettingsfile.h"
 #include "app/tonvik.h"
 
 #include <QApplication>
@@ -25,9 +26,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%8.1f ms  %s\n", (FirstFrameProbe::nowNs() - start) / 1e6, name);
     };
     phase("main");
-    QCoreApplication::setOrganizationName(QStringLiteral("mondrake"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("mondrake.org"));
-    QCoreApplication::setApplicationName(QStringLiteral("tonvik"));
+    OxSettingsFile::nameProgram();
     oxPrepareDisplay();
     QApplication app(argc, argv);
     OxQuitSignals quitSignals;

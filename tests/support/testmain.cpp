@@ -1,8 +1,8 @@
 #include "support/testmain.h"
 
+#include "app/oxsettingsfile.h"
 #include "support/fakepigpiod.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 #include <cstdlib>
@@ -24,9 +24,7 @@ QTemporaryDir& prepareEnvironment()
     // lines; tests that want one start a fake and point the client library at it.
     if (qEnvironmentVariableIsEmpty("PIGPIO_PORT"))
         FakePigpiod::exportRefusingAddress();
-    QCoreApplication::setOrganizationName(QStringLiteral("mondrake"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("mondrake.org"));
-    QCoreApplication::setApplicationName(QStringLiteral("tonvik"));
+    OxSettingsFile::nameProgram();
     return home;
 }
 
