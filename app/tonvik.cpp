@@ -3,6 +3,7 @@
 #include "app/oxsettingsfile.h"
 #include "app/readresource.h"
 #include "dial/oxdialwiring.h"
+#include "dial/oxdummydialdialog.h"
 #include "dial/oxdummypushdial.h"
 #include "dial/pigpio.h"
 #include "dial/pigrotarydial.h"
@@ -114,36 +115,70 @@ void Tonvik::setupControls()
     _buttonBack->hide();
     _buttonPause->hide();
 
-    // Pages in the order they are made.
-    _senderControl = new OxSenderControl(this, &_settings);
-    _songsControl = new OxSongsControl(this, &_settings);
+    // The pages the first frame needs, or whose work starts with the program: the player, the
+    // alarm and its ringer. The others are made later (makeLatePage).
     _playerControl = new OxPlayerControl(this, &_settings);
     _alarmControl = new OxAlarmControl(this, &_settings);
-    _usbControl = new OxUSBControl(this, &_settings);
     _ringer = new OxAlarmRinger(_playerControl, &_settings);
 
-    // The map in id order; Pause, Stop and Back are commands without a page of their own.
+    // Pause, Stop and Back are commands without a page of their own.
     addControl(Player, _playerControl);
-
     addControl(Pause, nullptr);
     addControl(Stop, nullptr);
-
     addControl(Clock, new OxClockControl(this, &_settings));
-
     addControl(Alarm, _alarmControl);
-
-    addControl(Sender, _senderControl);
-    addControl(Songs, _songsControl);
-    addControl(USB, _usbControl);
     addControl(Back, nullptr);
-    addControl(Shutdown, new OxShutdownControl(this, &_settings));
+    raiseKeyRow();
+}
 
+void Tonvik::raiseKeyRow()
+{
     // The clock and alarm pages are 275 high and reach 15 px into the key row, which must still
     // take every touch on its keys: the row lies above every page.
     for (QWidget* keyRow : std::initializer_list<QWidget*>{
              _volumeWidget, _buttonSender, _buttonClock, _buttonAlarm, _buttonPlay, _buttonSongs, _buttonUSB,
              _buttonPause, _buttonShutdown, _buttonBack, _buttonStop})
         keyRow->raise();
+}
+
+void Tonvik::makeLatePage(int id)
+{
+    if (!_latePages.removeOne(id))
+        return;
+    OxControl* page = nullptr;
+    switch (id) {
+    case Sender:
+        page = _senderControl = new OxSenderControl(this, &_settings);
+        connect(_senderControl, SIGNAL(entryActivated(OxUrl)), this, SLOT(onPlayUrl(OxUrl)));
+        break;
+    case Songs:
+        page = _songsControl = new OxSongsControl(this, &_settings);
+        connect(_songsControl, SIGNAL(entryActivated(OxUrl)), this, SLOT(onPlayUrl(OxUrl)));
+        break;
+    case USB:
+        page = _usbControl = new OxUSBControl(this, &_settings);
+        connect(_usbControl, SIGNAL(entryActivated(OxUrl)), this, SLOT(onPlayUrl(OxUrl)));
+        // First: the page change after it then shows the keys of a stopped player.
+        connect(_usbControl, &OxUSBControl::driveMounted, this, &Tonvik::onDrivesChanged);
+        connect(_usbControl, SIGNAL(driveMounted(int)), this, SLOT(onChangeState(int)));
+        break;
+    case Shutdown:
+        page = new OxShutdownControl(this, &_settings);
+        break;
+    default:
+        return;
+    }
+    _controls.insert(id, page);
+    raiseKeyRow();
+    // A snooze button on screen stays above the pages.
+    if (_buttonSnooze && _buttonSnooze->isVisible())
+        _buttonSnooze->raise();
+}
+
+OxControl* Tonvik::control(int id)
+{
+    makeLatePage(id);
+    return _controls.value(id);
 }
 
 void Tonvik::setupConnections()
@@ -171,13 +206,6 @@ void Tonvik::setupConnections()
     // A drag on the volume bar sets the master volume once, when it ends.
     connect(_volumeWidget, &OxVolumeWidget::valueDragged, _playerControl,
             &OxPlayerControl::onDialDeltaChanged);
-
-    connect(_senderControl, SIGNAL(entryActivated(OxUrl)), this, SLOT(onPlayUrl(OxUrl)));
-    connect(_songsControl, SIGNAL(entryActivated(OxUrl)), this, SLOT(onPlayUrl(OxUrl)));
-    connect(_usbControl, SIGNAL(entryActivated(OxUrl)), this, SLOT(onPlayUrl(OxUrl)));
-    // First: the page change after it then shows the keys of a stopped player.
-    connect(_usbControl, &OxUSBControl::driveMounted, this, &Tonvik::onDrivesChanged);
-    connect(_usbControl, SIGNAL(driveMounted(int)), this, SLOT(onChangeState(int)));
 
     // The alarm plays the current entry through the ringer, which falls back when it stays silent.
     connect(_alarmControl, SIGNAL(playCurrentUrl()), this, SLOT(onAlarmRang()));
@@ -259,6 +287,7 @@ void Tonvik::onSoundConfirmed()
 
 void Tonvik::addControl(int id, OxControl* control)
 {
+    _latePages.removeOne(id);
     _controls.insert(id, control);
 }
 
@@ -319,10 +348,11 @@ void Tonvik::onChangeState(int id)
         return;
 
     _dialOnPage = true;
-    OxControl* page = _controls[target];
+    OxControl* page = control(target);
     if (page) {
-        // An id without a page leaves the page before it on screen; that one is faded out.
-        OxControl* oldPage = _controls[_currentState];
+        // An id without a page leaves the page before it on screen; that one is faded out. A page
+        // not made yet was never shown.
+        OxControl* oldPage = _controls.value(_currentState);
         if (!oldPage)
             oldPage = _shownControl;
         if (oldPage != page) {
@@ -435,26 +465,32 @@ void Tonvik::onDrivesChanged()
 
 void Tonvik::onDaemonConnectedChanged(bool connected)
 {
-    const OxDummyDialDialog* dials = &_dummyDialDialog;
-    const QPushButton* leftPush = _dummyDialDialog.leftDial()->pushButton();
-    const QPushButton* rightPush = _dummyDialDialog.rightDial()->pushButton();
     _dialsStandIn = !connected;
-    if (connected) {
-        disconnect(dials, nullptr, this, nullptr);
-        disconnect(leftPush, nullptr, this, nullptr);
-        disconnect(rightPush, nullptr, this, nullptr);
-        _dummyDialDialog.showBeside(nullptr);
-        _dummyDialDialog.hide();
-        return;
+    if (connected && _dummyDials) {
+        disconnect(_dummyDials.get(), nullptr, this, nullptr);
+        disconnect(_dummyDials->leftDial()->pushButton(), nullptr, this, nullptr);
+        disconnect(_dummyDials->rightDial()->pushButton(), nullptr, this, nullptr);
+        _dummyDials->showBeside(nullptr);
+        _dummyDials->hide();
     }
+    // A second window before this one's first frame would only hold that frame back.
+    if (!connected && _firstFrameOut)
+        showDialsStandIn();
+}
+
+void Tonvik::showDialsStandIn()
+{
+    if (!_dummyDials)
+        _dummyDials = std::make_unique<OxDummyDialDialog>();
+    const OxDummyDialDialog* dials = _dummyDials.get();
     connect(dials, SIGNAL(leftDeltaChanged(int)), this, SLOT(onLeftDeltaChanged(int)), Qt::UniqueConnection);
     connect(dials, SIGNAL(rightDeltaChanged(int)), this, SLOT(onRightDeltaChanged(int)),
             Qt::UniqueConnection);
-    connect(leftPush, SIGNAL(clicked()), this, SLOT(onLeftButtonClicked()), Qt::UniqueConnection);
-    connect(rightPush, SIGNAL(clicked()), this, SLOT(onRightButtonClicked()), Qt::UniqueConnection);
-    // A second window before this one's first frame would only hold that frame back.
-    if (_firstFrameOut)
-        _dummyDialDialog.showBeside(this);
+    connect(dials->leftDial()->pushButton(), SIGNAL(clicked()), this, SLOT(onLeftButtonClicked()),
+            Qt::UniqueConnection);
+    connect(dials->rightDial()->pushButton(), SIGNAL(clicked()), this, SLOT(onRightButtonClicked()),
+            Qt::UniqueConnection);
+    _dummyDials->showBeside(this);
 }
 
 void Tonvik::onAlarmRang()
@@ -545,8 +581,10 @@ void Tonvik::paintEvent(QPaintEvent* event)
 void Tonvik::afterFirstFrame()
 {
     _firstFrameOut = true;
+    for (int id : QList<int>(_latePages))
+        makeLatePage(id);
     if (_dialsStandIn)
-        _dummyDialDialog.showBeside(this);
+        showDialsStandIn();
     _playerControl->preparePlayer();
 }
 

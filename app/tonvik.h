@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/oxurl.h"
-#include "dial/oxdummydialdialog.h"
 #include "framework/oxdialbuttongroup.h"
 #include "ui_tonvik.h"
 
@@ -11,11 +10,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class OxAlarmControl;
 class OxAlarmRinger;
 class OxControl;
 class OxDialButton;
 class OxDialHandler;
+class OxDummyDialDialog;
 class OxPlayerControl;
 class OxSenderControl;
 class OxSongsControl;
@@ -53,7 +55,8 @@ public:
     QString stateName(int id) const;
 
     int currentState() const { return _currentState; }
-    OxControl* control(int id) const { return _controls.value(id); }
+    // The page of this id, made now if it is one made after the first frame and not made yet.
+    OxControl* control(int id);
     const OxUrl& currentEntry() const { return _current; }
     OxAlarmRinger* alarmRinger() const { return _ringer; }
     // Idle time after which a page other than Player and Clock gives way to the Clock.
@@ -94,6 +97,10 @@ private:
     // Runs once, right after the window's first frame: what that frame does not need comes then.
     void afterFirstFrame();
     void setupControls();
+    // The pages the first frame does not show come right after it, or when first asked for.
+    void makeLatePage(int id);
+    void raiseKeyRow();
+    void showDialsStandIn();
     void setupConnections();
     void setupDefaults();
     void showTitleText(bool grey);
@@ -107,7 +114,7 @@ private:
     void updateSnooze();
 
     OxDialHandler* _dialHandler = nullptr;
-    int _currentState = Songs;  // the first change has a page to fade out
+    int _currentState = Songs;  // not the clock: the first change, to the clock, is made
     bool _dialOnPage = false;
     QMediaPlayer::State _playerState = QMediaPlayer::StoppedState;
     OxPlayerControl* _playerControl = nullptr;
@@ -128,12 +135,14 @@ private:
     bool _dialsStandIn = false;  // the daemon is missing: the on-screen dials stand in
     QString _titleStyle;
     QTimer _idleTimer;
-    OxDummyDialDialog _dummyDialDialog;  // the on-screen dials, for a machine without the daemon
+    // The on-screen dials, for a machine without the daemon: made when first needed.
+    std::unique_ptr<OxDummyDialDialog> _dummyDials;
     PiGRotaryDial* _dialLeft = nullptr;
     PiGRotaryDial* _dialRight = nullptr;
     QSettings _settings;
     OxDialButtonGroup _keyBar;
     QMap<int, OxControl*> _controls;
+    QList<int> _latePages{Sender, Songs, USB, Shutdown};  // not made yet
     // The page last faded in, for a change away from an id whose page does not exist.
     OxControl* _shownControl = nullptr;
 };

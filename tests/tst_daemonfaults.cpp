@@ -1,11 +1,14 @@
 #include "dial/oxdummydialdialog.h"
+#include "dial/oxdummypushdial.h"
 #include "dial/pigpio.h"
 #include "dial/pigrotarydial.h"
 #include "support/testmain.h"
 #include "support/windowfixture.h"
 #include "support/windowprobes.h"
 
+#include <QDial>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QProcess>
 #include <QTimer>
 
@@ -98,6 +101,20 @@ class TestDaemonFaults : public QObject
         QCOMPARE(_daemon.lineCommands(), FakePigpiod::dialSetup(Left) + FakePigpiod::dialSetup(Right));
     }
 
+    // Hidden again once the daemon is back, the on-screen dials no longer drive the window.
+    void onScreenDialsUnwired()
+    {
+        OxDummyDialDialog* dialog = simulator();
+        QVERIFY(dialog);
+        _window.showClock();
+        QDial* left = dialog->leftDial()->dial();
+        left->setValue(left->value() + 1);
+        dialog->rightDial()->pushButton()->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(TonvikTest::hoveredKey(*_window), QString());
+        QCOMPARE(_window->currentState(), Tonvik::Clock);
+    }
+
     void waitUntilLost()
     {
         QElapsedTimer wall;
@@ -145,6 +162,7 @@ private slots:
         QVERIFY(_daemon.startListening());
         waitUntilConnected();
         rightDialTurnsTheVolume();
+        onScreenDialsUnwired();
     }
 
     void daemonThatDies()

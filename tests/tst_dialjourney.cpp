@@ -1,11 +1,8 @@
-#include "dial/oxdummydialdialog.h"
-#include "dial/oxdummypushdial.h"
 #include "framework/oxlistcontrol.h"
 #include "support/testmain.h"
 #include "support/windowfixture.h"
 #include "support/windowprobes.h"
 
-#include <QDial>
 #include <QListWidget>
 #include <QSettings>
 
@@ -35,17 +32,10 @@ private slots:
         QCOMPARE(_daemon.requests(FakePigpiod::NOIB).size(), 1);
     }
 
-    void simulatorStaysHiddenAndUnwired()
+    // With the daemon there from the start, the on-screen dials are never made.
+    void noSimulatorIsMade()
     {
-        OxDummyDialDialog* dialog = simulator();
-        QVERIFY(dialog);
-        QVERIFY(!dialog->isVisible());
-        _window.showClock();
-        dialog->leftDial()->dial()->setValue(5);
-        dialog->rightDial()->pushButton()->click();
-        QCoreApplication::processEvents();
-        QCOMPARE(hoveredKey(*_window), QString());
-        QCOMPARE(_window->currentState(), Tonvik::Clock);
+        QVERIFY(!simulator());
     }
 
     void leftDetentsWalkTheKeys()
