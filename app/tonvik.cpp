@@ -13,6 +13,7 @@
 #include "pages/oxalarmcontrol.h"
 #include "pages/oxalarmringer.h"
 #include "pages/oxclockcontrol.h"
+#include "pages/oxmediastart.h"
 #include "pages/oxplayercontrol.h"
 #include "pages/oxsendercontrol.h"
 #include "pages/oxshutdowncontrol.h"
@@ -581,11 +582,23 @@ void Tonvik::paintEvent(QPaintEvent* event)
 void Tonvik::afterFirstFrame()
 {
     _firstFrameOut = true;
-    for (int id : QList<int>(_latePages))
-        makeLatePage(id);
+    // GStreamer's start runs on a pool thread meanwhile.
+    OxMediaStart::begin();
     if (_dialsStandIn)
         showDialsStandIn();
-    _playerControl->preparePlayer();
+    makeLatePages();
+}
+
+void Tonvik::makeLatePages()
+{
+    // One page an event-loop pass, so that no pass holds the clock up for long; the media
+    // player comes last.
+    if (_latePages.isEmpty()) {
+        _playerControl->preparePlayerSoon();
+        return;
+    }
+    makeLatePage(_latePages.first());
+    QMetaObject::invokeMethod(this, &Tonvik::makeLatePages, Qt::QueuedConnection);
 }
 
 bool Tonvik::eventFilter(QObject* watched, QEvent* event)

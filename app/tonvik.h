@@ -99,6 +99,7 @@ private:
     void setupControls();
     // The pages the first frame does not show come right after it, or when first asked for.
     void makeLatePage(int id);
+    void makeLatePages();
     void raiseKeyRow();
     void showDialsStandIn();
     void setupConnections();

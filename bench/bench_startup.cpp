@@ -1,6 +1,8 @@
 // Process start to the first frame of the window: the radio against the smallest Qt Widgets
 // program showing one 800 x 440 window, both started afresh in each iteration of the same run,
 // on the offscreen platform, with a home of their own and no dial daemon (a desktop's start).
+// Then how long the radio's window thread pauses once the first frame is out, while GStreamer
+// comes up.
 
 #include <QByteArray>
 #include <QDir>
@@ -28,8 +30,9 @@ long long nowNs()
     return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
-// Runs the probe once; returns its start-to-first-frame time in nanoseconds, or -1.
-long long startOnce(const char* program)
+// Runs the probe once; returns the nanoseconds it reports (start to first frame, or with a mode
+// what that mode measures), or -1.
+long long startOnce(const char* program, const char* mode = nullptr)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -39,7 +42,8 @@ long long startOnce(const char* program)
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string start = std::to_string(nowNs());
-    char* argv[] = {const_cast<char*>(program), const_cast<char*>(start.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(program), const_cast<char*>(start.c_str()), const_cast<char*>(mode),
+                    nullptr};
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -58,7 +62,7 @@ long long startOnce(const char* program)
 
 std::vector<double>& samples(int which)
 {
-    static std::vector<double> lists[2];
+    static std::vector<double> lists[4];
     return lists[which];
 }
 
@@ -68,6 +72,27 @@ void startUp(benchmark::State& state, int which, const char* program)
         const long long ns = startOnce(program);
         if (ns <= 0) {
             state.SkipWithError("the probe did not show its window");
+            return;
+        }
+        state.SetIterationTime(ns / 1e9);
+        samples(which).push_back(ns / 1e6);
+    }
+}
+
+// The window thread's longest pause between the first frame and a quarter second after the media
+// player is made: GStreamer's start, with its plugin registry kept from an earlier start or built
+// afresh (a new system, or new plugins).
+void stallAfterFirstFrame(benchmark::State& state, int which, bool freshRegistry)
+{
+    const QByteArray kept = qgetenv("XDG_CACHE_HOME");
+    for (auto _ : state) {
+        QTemporaryDir cache;
+        if (freshRegistry)
+            qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+        const long long ns = startOnce(TONVIK_STARTUP_TONVIK, "stall");
+        qputenv("XDG_CACHE_HOME", kept);
+        if (ns <= 0) {
+            state.SkipWithError("the probe did not make its media player");
             return;
         }
         state.SetIterationTime(ns / 1e9);
@@ -95,11 +120,21 @@ BENCHMARK_CAPTURE(startUp, tonvik, 1, TONVIK_STARTUP_TONVIK)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
+BENCHMARK_CAPTURE(stallAfterFirstFrame, keptRegistry, 2, false)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(stallAfterFirstFrame, freshRegistry, 3, true)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/.cache").toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // A port where no daemon listens: the dials fall back to the on-screen ones.
     qputenv("PIGPIO_ADDR", "127.0.0.1");
@@ -112,5 +147,9 @@ int main(int argc, char** argv)
     if (minimal > 0 && tonvik > 0)
         std::printf("First frame, medians: minimal window %.1f ms, Tonvik %.1f ms, ratio %.2f\n", minimal,
                     tonvik, tonvik / minimal);
+    if (!samples(2).empty() && !samples(3).empty())
+        std::printf("Longest window-thread pause after the first frame, medians: registry kept %.1f ms, "
+                    "built afresh %.1f ms\n",
+                    median(samples(2)), median(samples(3)));
     return 0;
 }

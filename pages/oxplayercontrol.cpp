@@ -1,5 +1,7 @@
 #include "pages/oxplayercontrol.h"
 
+#include "pages/oxmediastart.h"
+
 #include <QAudioProbe>
 #include <QMediaContent>
 #include <QMediaMetaData>
@@ -65,6 +67,13 @@ void OxPlayerControl::preparePlayer()
             SLOT(onAudioProbed(QAudioBuffer)));
     // The probe's buffers arrive queued from the streaming thread.
     connect(_audioProbe.get(), &QAudioProbe::audioBufferProbed, this, &OxPlayerControl::onBufferProbed);
+}
+
+void OxPlayerControl::preparePlayerSoon()
+{
+    connect(&_mediaStart, &QFutureWatcher<void>::finished, this, &OxPlayerControl::preparePlayer,
+            Qt::UniqueConnection);
+    _mediaStart.setFuture(OxMediaStart::begin());
 }
 
 QMediaPlayer::State OxPlayerControl::playerState() const

@@ -8,6 +8,7 @@
 #include "ui_oxplayercontrol.h"
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QMediaPlayer>
 #include <QThread>
 #include <QTimer>
@@ -37,9 +38,11 @@ public:
     // Time since the last probed buffer with sound in it; very long before the first one.
     qint64 msecsSinceSound() const;
     // Makes the media player and its probe, if they are not there yet. Bringing up GStreamer
-    // takes longer than the rest of the window's start: the window calls this once its first
-    // frame is out, and whatever plays before that makes them itself.
+    // takes longer than the rest of the window's start: the window calls preparePlayerSoon once
+    // its first frame is out, and whatever plays before that makes them itself.
     void preparePlayer();
+    // Starts GStreamer on a pool thread, then makes the media player on this one.
+    void preparePlayerSoon();
     bool hasMediaPlayer() const { return bool(_player); }
 
     // What the title bar shows after the entry's title: the stream's own title, "reconnecting…"
@@ -88,6 +91,7 @@ private:
     QUrl _url;
     std::unique_ptr<QAudioProbe> _audioProbe;
     std::unique_ptr<QMediaPlayer> _player;  // null until preparePlayer()
+    QFutureWatcher<void> _mediaStart;
     OxFFTCalc _fftCalc;
     QThread _fftThread;
 

@@ -8,8 +8,8 @@
 
 #include <QDial>
 #include <QElapsedTimer>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 
 #include <functional>

@@ -33,10 +33,7 @@ private slots:
     }
 
     // With the daemon there from the start, the on-screen dials are never made.
-    void noSimulatorIsMade()
-    {
-        QVERIFY(!simulator());
-    }
+    void noSimulatorIsMade() { QVERIFY(!simulator()); }
 
     void leftDetentsWalkTheKeys()
     {
