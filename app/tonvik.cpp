@@ -9,6 +9,7 @@
 #include "dial/pigrotarydial.h"
 #include "framework/oxcontrol.h"
 #include "framework/oxdialbutton.h"
+#include "framework/oxlistcontrol.h"
 #include "framework/oxradiobutton.h"
 #include "pages/oxalarmcontrol.h"
 #include "pages/oxalarmringer.h"
@@ -150,15 +151,12 @@ void Tonvik::makeLatePage(int id)
     switch (id) {
     case Sender:
         page = _senderControl = new OxSenderControl(this, &_settings);
-        connect(_senderControl, SIGNAL(entryActivated(OxUrl)), this, SLOT(onPlayUrl(OxUrl)));
         break;
     case Songs:
         page = _songsControl = new OxSongsControl(this, &_settings);
-        connect(_songsControl, SIGNAL(entryActivated(OxUrl)), this, SLOT(onPlayUrl(OxUrl)));
         break;
     case USB:
         page = _usbControl = new OxUSBControl(this, &_settings);
-        connect(_usbControl, SIGNAL(entryActivated(OxUrl)), this, SLOT(onPlayUrl(OxUrl)));
         // First: the page change after it then shows the keys of a stopped player.
         connect(_usbControl, &OxUSBControl::driveMounted, this, &Tonvik::onDrivesChanged);
         connect(_usbControl, SIGNAL(driveMounted(int)), this, SLOT(onChangeState(int)));
@@ -169,6 +167,8 @@ void Tonvik::makeLatePage(int id)
     default:
         return;
     }
+    if (auto* list = qobject_cast<OxListControl*>(page))
+        connect(list, SIGNAL(entryActivated(OxUrl)), this, SLOT(onPlayUrl(OxUrl)));
     _controls.insert(id, page);
     raiseKeyRow();
     // A snooze button on screen stays above the pages.
