@@ -78,6 +78,7 @@ private slots:
     void automounterCycleBringsUpThePage();
     void mountElsewhereChangesNothing();
     void mediaFolderMadeWithTheFirstStick();
+    void stickMountedWhileTheWindowStarts();
 
 private:
     QString folder(const QString& name = QString()) const { return QDir(_dir.path()).filePath(name); }
@@ -389,6 +390,23 @@ void TestOxUSBControl::mediaFolderMadeWithTheFirstStick()
     QVERIFY(QDir().mkdir(media + "/OTHER"));
     QTRY_COMPARE(mounted.count(), 2);
     QCOMPARE(_page->drives(), QStringList({stick}));
+}
+
+// A stick the automounter mounts while the window is still coming up is as new as a later one:
+// the USB page comes up with it.
+void TestOxUSBControl::stickMountedWhileTheWindowStarts()
+{
+    if (!MountSkip.isEmpty())
+        QSKIP(qPrintable(MountSkip));
+    const QString stick = QStringLiteral("/media/root/STICK");
+    Tonvik window;
+    window.show();
+    QVERIFY(QDir().mkdir(stick));
+    QVERIFY(mountTmpfs(stick));
+    QTRY_COMPARE(window.currentState(), Tonvik::USB);
+    auto* page = qobject_cast<OxUSBControl*>(window.control(Tonvik::USB));
+    QVERIFY(page);
+    QCOMPARE(page->drives(), QStringList({stick}));
 }
 
 TONVIK_TEST_MAIN(TestOxUSBControl)
