@@ -61,6 +61,8 @@ private slots:
     void alarmLabelsInTheWindowsGrey();
     void keysTakeTouchesOnTheirTopRows_data();
     void keysTakeTouchesOnTheirTopRows();
+    void touchDuringAFadeReachesThePageComingIn_data();
+    void touchDuringAFadeReachesThePageComingIn();
 };
 
 void TestTonvik::init()
@@ -346,6 +348,34 @@ void TestTonvik::keysTakeTouchesOnTheirTopRows()
                           target->geometry().topLeft() + QPoint(32, row));
         QVERIFY2(window.currentState() == to, qPrintable(QString("row %1").arg(row)));
     }
+}
+
+// While two pages cross-fade both are on screen, and the one on top takes every touch: that must be
+// the page coming in, whatever page was made first.
+void TestTonvik::touchDuringAFadeReachesThePageComingIn_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addRow("Sender to Alarm") << int(Tonvik::Sender) << int(Tonvik::Alarm);
+    QTest::addRow("Songs to Clock") << int(Tonvik::Songs) << int(Tonvik::Clock);
+    QTest::addRow("USB to Clock") << int(Tonvik::USB) << int(Tonvik::Clock);
+    QTest::addRow("Shutdown to Alarm") << int(Tonvik::Shutdown) << int(Tonvik::Alarm);
+}
+
+void TestTonvik::touchDuringAFadeReachesThePageComingIn()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    Tonvik window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.onChangeState(from);
+    QTRY_VERIFY(!window.control(Tonvik::Clock)->isVisible());
+    window.onChangeState(to);
+    OxControl* coming = window.control(to);
+    QVERIFY(window.control(from)->isVisible());  // still fading out
+    const QWidget* touched = window.childAt(coming->geometry().center());
+    QVERIFY(touched == coming || coming->isAncestorOf(touched));
 }
 
 TONVIK_TEST_MAIN(TestTonvik)
