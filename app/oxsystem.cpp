@@ -1,6 +1,7 @@
 #include "app/oxsystem.h"
 
 #include <QElapsedTimer>
+#include <QThreadPool>
 
 #include <cstdlib>
 
@@ -53,6 +54,8 @@ void exitProcess(int status)
         exitHandler()(status);
         return;
     }
+    // Work still running on the pool (GStreamer's start) would go on under the exit handlers.
+    QThreadPool::globalInstance()->waitForDone();
     std::exit(status);
 }
 

@@ -12,7 +12,7 @@
 
 namespace OxSystem {
 int runShellCommand(const QByteArray& commandLine);  // default: std::system, waits, returns its status
-void exitProcess(int status);                        // default: std::exit
+void exitProcess(int status);                        // default: the pool's work waited for, std::exit
 QDateTime currentDateTime();                         // default: QDateTime::currentDateTime()
 // Milliseconds from an arbitrary start, never set forward or back with the wall clock: the
 // measure of durations. Default: CLOCK_MONOTONIC, through QElapsedTimer.

@@ -118,7 +118,8 @@ void Tonvik::setupControls()
     _buttonPause->hide();
 
     // The pages the first frame needs, or whose work starts with the program: the player, the
-    // alarm and its ringer. The others are made later (makeLatePage).
+    // alarm and its ringer, and the USB page, whose watch on the mounts must see a stick the
+    // automounter mounts while the window comes up. The others are made later (makeLatePage).
     _playerControl = new OxPlayerControl(this, &_settings);
     _alarmControl = new OxAlarmControl(this, &_settings);
     _ringer = new OxAlarmRinger(_playerControl, &_settings);
@@ -130,22 +131,25 @@ void Tonvik::setupControls()
     addControl(Clock, new OxClockControl(this, &_settings));
     addControl(Alarm, _alarmControl);
     addControl(Back, nullptr);
-    raiseKeyRow();
+    makePage(USB);
 }
 
-void Tonvik::raiseKeyRow()
+void Tonvik::raiseKeysOverPages()
 {
     // The clock and alarm pages are 275 high and reach 15 px into the key row, which must still
-    // take every touch on its keys: the row lies above every page.
+    // take every touch on its keys: the row lies above every page, and the Snooze button, while
+    // it shows, above the player page.
     for (QWidget* keyRow : std::initializer_list<QWidget*>{
              _volumeWidget, _buttonSender, _buttonClock, _buttonAlarm, _buttonPlay, _buttonSongs, _buttonUSB,
              _buttonPause, _buttonShutdown, _buttonBack, _buttonStop})
         keyRow->raise();
+    if (_buttonSnooze && _buttonSnooze->isVisible())
+        _buttonSnooze->raise();
 }
 
-void Tonvik::makeLatePage(int id)
+void Tonvik::makePage(int id)
 {
-    if (!_latePages.removeOne(id))
+    if (!_pagesToMake.removeOne(id))
         return;
     OxControl* page = nullptr;
     switch (id) {
@@ -170,15 +174,12 @@ void Tonvik::makeLatePage(int id)
     if (auto* list = qobject_cast<OxListControl*>(page))
         connect(list, SIGNAL(entryActivated(OxUrl)), this, SLOT(onPlayUrl(OxUrl)));
     _controls.insert(id, page);
-    raiseKeyRow();
-    // A snooze button on screen stays above the pages.
-    if (_buttonSnooze && _buttonSnooze->isVisible())
-        _buttonSnooze->raise();
+    raiseKeysOverPages();
 }
 
 OxControl* Tonvik::control(int id)
 {
-    makeLatePage(id);
+    makePage(id);
     return _controls.value(id);
 }
 
@@ -288,7 +289,7 @@ void Tonvik::onSoundConfirmed()
 
 void Tonvik::addControl(int id, OxControl* control)
 {
-    _latePages.removeOne(id);
+    _pagesToMake.removeOne(id);
     _controls.insert(id, control);
 }
 
@@ -360,6 +361,9 @@ void Tonvik::onChangeState(int id)
             if (oldPage)
                 oldPage->fadeOut();
             page->fadeIn();
+            // While both show, the page coming in takes the touches, whichever was made first.
+            page->raise();
+            raiseKeysOverPages();
         }
         _shownControl = page;
         _dialHandler = page;
@@ -593,11 +597,11 @@ void Tonvik::makeLatePages()
 {
     // One page an event-loop pass, so that no pass holds the clock up for long; the media
     // player comes last.
-    if (_latePages.isEmpty()) {
+    if (_pagesToMake.isEmpty()) {
         _playerControl->preparePlayerSoon();
         return;
     }
-    makeLatePage(_latePages.first());
+    makePage(_pagesToMake.first());
     QMetaObject::invokeMethod(this, &Tonvik::makeLatePages, Qt::QueuedConnection);
 }
 

@@ -97,10 +97,11 @@ private:
     // Runs once, right after the window's first frame: what that frame does not need comes then.
     void afterFirstFrame();
     void setupControls();
-    // The pages the first frame does not show come right after it, or when first asked for.
-    void makeLatePage(int id);
+    // The pages made on demand: each is made when first asked for, and those still missing
+    // after the first frame come one an event-loop pass (makeLatePages).
+    void makePage(int id);
     void makeLatePages();
-    void raiseKeyRow();
+    void raiseKeysOverPages();
     void showDialsStandIn();
     void setupConnections();
     void setupDefaults();
@@ -143,7 +144,7 @@ private:
     QSettings _settings;
     OxDialButtonGroup _keyBar;
     QMap<int, OxControl*> _controls;
-    QList<int> _latePages{Sender, Songs, USB, Shutdown};  // not made yet
+    QList<int> _pagesToMake{Sender, Songs, USB, Shutdown};  // made on demand, not made yet
     // The page last faded in, for a change away from an id whose page does not exist.
     OxControl* _shownControl = nullptr;
 };

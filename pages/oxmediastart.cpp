@@ -26,10 +26,10 @@ QFuture<void> OxMediaStart::begin()
     if (!begun) {
         begun = true;
         started.reportStarted();
-        // The application waits for the global pool's work before it ends.
-        QThreadPool::globalInstance()->start([] {
+        // A copy of its own: a process that exits meanwhile destroys the statics under the task.
+        QThreadPool::globalInstance()->start([promise = started]() mutable {
             startGStreamer();
-            started.reportFinished();
+            promise.reportFinished();
         });
     }
     return started.future();

@@ -4,15 +4,18 @@
 #include "app/tonvik.h"
 #include "framework/oxdialbutton.h"
 #include "framework/oxradiobutton.h"
+#include "pages/oxmediastart.h"
 #include "pages/oxplayercontrol.h"
 #include "support/audiofixtures.h"
 #include "support/shellrecorder.h"
 #include "support/testmain.h"
 
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
@@ -224,6 +227,32 @@ private slots:
         QVERIFY2(output.contains("good bye!"), output.constData());
         QVERIFY(!output.contains("the exit returned"));
         QCOMPARE(QSettings(file, QSettings::IniFormat).value("AlarmMinute").toInt(), 45);
+    }
+
+    // The exit while GStreamer first starts and builds its plugin registry: it waits for that
+    // start, so the registry is whole on disk and the next start need not build it again.
+    void realExitDuringTheMediaStart()
+    {
+        if (isChild()) {
+            OxSystem::setExitHandler({});
+            OxMediaStart::begin();
+            auto* page = new OxShutdownControl(nullptr, nullptr);
+            page->onWidgetClicked(button(*page, "_buttonExit"));
+            QFAIL("the exit returned");
+        }
+        QTemporaryDir cache;
+        const QByteArray kept = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+        QProcess child;
+        runChild(child, "realExitDuringTheMediaStart");
+        qputenv("XDG_CACHE_HOME", kept);
+        QVERIFY(child.waitForFinished(90000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("good bye!"), output.constData());
+        const QStringList registry =
+            QDir(cache.filePath("gstreamer-1.0")).entryList({QStringLiteral("registry.*.bin")}, QDir::Files);
+        QCOMPARE(registry.size(), 1);
     }
 
     // The exit from the window while a file plays: the player's threads are still running as
