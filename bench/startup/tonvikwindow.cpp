@@ -59,6 +59,10 @@ private:
             std::fflush(stdout);
             ::_exit(0);
         }
+        if (!_firstTick)
+            _firstTick = now;
+        else if (!_madeAt && now - _firstTick > 60000000000LL)
+            ::_exit(1);  // no media player within a minute: nothing to report
     }
 
     Tonvik* _window;
@@ -66,6 +70,7 @@ private:
     long long _last = 0;
     long long _longest = 0;
     long long _madeAt = 0;
+    long long _firstTick = 0;
 };
 }  // namespace
 
