@@ -119,7 +119,7 @@ void Tonvik::setupControls()
 
     // The pages the first frame needs, or whose work starts with the program: the player, the
     // alarm and its ringer, and the USB page, whose watch on the mounts must see a stick the
-    // automounter mounts while the window comes up. The others are made later (makeLatePage).
+    // automounter mounts while the window comes up. The others are made on demand (makePage).
     _playerControl = new OxPlayerControl(this, &_settings);
     _alarmControl = new OxAlarmControl(this, &_settings);
     _ringer = new OxAlarmRinger(_playerControl, &_settings);
@@ -471,12 +471,12 @@ void Tonvik::onDrivesChanged()
 void Tonvik::onDaemonConnectedChanged(bool connected)
 {
     _dialsStandIn = !connected;
-    if (connected && _dummyDials) {
-        disconnect(_dummyDials.get(), nullptr, this, nullptr);
-        disconnect(_dummyDials->leftDial()->pushButton(), nullptr, this, nullptr);
-        disconnect(_dummyDials->rightDial()->pushButton(), nullptr, this, nullptr);
-        _dummyDials->showBeside(nullptr);
-        _dummyDials->hide();
+    if (connected && _dummyDialDialog) {
+        disconnect(_dummyDialDialog.get(), nullptr, this, nullptr);
+        disconnect(_dummyDialDialog->leftDial()->pushButton(), nullptr, this, nullptr);
+        disconnect(_dummyDialDialog->rightDial()->pushButton(), nullptr, this, nullptr);
+        _dummyDialDialog->showBeside(nullptr);
+        _dummyDialDialog->hide();
     }
     // A second window before this one's first frame would only hold that frame back.
     if (!connected && _firstFrameOut)
@@ -485,9 +485,9 @@ void Tonvik::onDaemonConnectedChanged(bool connected)
 
 void Tonvik::showDialsStandIn()
 {
-    if (!_dummyDials)
-        _dummyDials = std::make_unique<OxDummyDialDialog>();
-    const OxDummyDialDialog* dials = _dummyDials.get();
+    if (!_dummyDialDialog)
+        _dummyDialDialog = std::make_unique<OxDummyDialDialog>();
+    const OxDummyDialDialog* dials = _dummyDialDialog.get();
     connect(dials, SIGNAL(leftDeltaChanged(int)), this, SLOT(onLeftDeltaChanged(int)), Qt::UniqueConnection);
     connect(dials, SIGNAL(rightDeltaChanged(int)), this, SLOT(onRightDeltaChanged(int)),
             Qt::UniqueConnection);
@@ -495,7 +495,7 @@ void Tonvik::showDialsStandIn()
             Qt::UniqueConnection);
     connect(dials->rightDial()->pushButton(), SIGNAL(clicked()), this, SLOT(onRightButtonClicked()),
             Qt::UniqueConnection);
-    _dummyDials->showBeside(this);
+    _dummyDialDialog->showBeside(this);
 }
 
 void Tonvik::onAlarmRang()

@@ -55,7 +55,7 @@ public:
     QString stateName(int id) const;
 
     int currentState() const { return _currentState; }
-    // The page of this id, made now if it is one made after the first frame and not made yet.
+    // The page of this id, made now if it is one made on demand and not made yet.
     OxControl* control(int id);
     const OxUrl& currentEntry() const { return _current; }
     OxAlarmRinger* alarmRinger() const { return _ringer; }
@@ -137,8 +137,9 @@ private:
     bool _dialsStandIn = false;  // the daemon is missing: the on-screen dials stand in
     QString _titleStyle;
     QTimer _idleTimer;
-    // The on-screen dials, for a machine without the daemon: made when first needed.
-    std::unique_ptr<OxDummyDialDialog> _dummyDials;
+    // The on-screen dials, for a machine without the daemon: made when first needed, after the
+    // first frame.
+    std::unique_ptr<OxDummyDialDialog> _dummyDialDialog;
     PiGRotaryDial* _dialLeft = nullptr;
     PiGRotaryDial* _dialRight = nullptr;
     QSettings _settings;
