@@ -173,8 +173,8 @@ void Tonvik::makePage(int id)
     }
     if (auto* list = qobject_cast<OxListControl*>(page))
         connect(list, SIGNAL(entryActivated(OxUrl)), this, SLOT(onPlayUrl(OxUrl)));
+    // Made hidden: onChangeState raises it, and the keys over it, when it fades in.
     _controls.insert(id, page);
-    raiseKeysOverPages();
 }
 
 OxControl* Tonvik::control(int id)

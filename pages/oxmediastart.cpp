@@ -2,7 +2,6 @@
 
 #include <QFutureInterface>
 #include <QLibrary>
-#include <QMutex>
 #include <QThreadPool>
 
 namespace {
@@ -19,18 +18,16 @@ void startGStreamer()
 
 QFuture<void> OxMediaStart::begin()
 {
-    static QMutex mutex;
-    static QFutureInterface<void> started;
-    static bool begun = false;
-    const QMutexLocker lock(&mutex);
-    if (!begun) {
-        begun = true;
-        started.reportStarted();
-        // A copy of its own: a process that exits meanwhile destroys the statics under the task.
-        QThreadPool::globalInstance()->start([promise = started]() mutable {
+    // Made by the first caller; any other waits for that.
+    static const QFuture<void> started = [] {
+        QFutureInterface<void> promise;
+        promise.reportStarted();
+        // The task holds its own copy: a process that exits meanwhile destroys the static.
+        QThreadPool::globalInstance()->start([promise]() mutable {
             startGStreamer();
             promise.reportFinished();
         });
-    }
-    return started.future();
+        return promise.future();
+    }();
+    return started;
 }

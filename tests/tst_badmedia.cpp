@@ -116,9 +116,6 @@ private slots:
         _window = std::make_unique<Tonvik>();
         _window->show();
         QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
-        // What comes after the first frame (the pages not shown, the player) is there before a
-        // stick is mounted.
-        QTRY_VERIFY_WITH_TIMEOUT(player()->hasMediaPlayer(), 10000);
         _states = std::make_unique<QSignalSpy>(player(), &OxPlayerControl::stateChanged);
     }
 

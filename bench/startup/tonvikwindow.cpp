@@ -39,7 +39,7 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && !_tick.isActive()) {
-            _last = FirstFrameProbe::nowNs();
+            _last = _frameAt = FirstFrameProbe::nowNs();
             _tick.start();
         }
         return false;
@@ -59,9 +59,7 @@ private:
             std::fflush(stdout);
             ::_exit(0);
         }
-        if (!_firstTick)
-            _firstTick = now;
-        else if (!_madeAt && now - _firstTick > 60000000000LL)
+        if (!_madeAt && now - _frameAt > 60000000000LL)
             ::_exit(1);  // no media player within a minute: nothing to report
     }
 
@@ -70,7 +68,7 @@ private:
     long long _last = 0;
     long long _longest = 0;
     long long _madeAt = 0;
-    long long _firstTick = 0;
+    long long _frameAt = 0;
 };
 }  // namespace
 
