@@ -92,10 +92,9 @@ int OxAlarmRinger::riseSeconds() const
 
 QList<OxUrl> OxAlarmRinger::stationEntries() const
 {
-    const QString file = _settings->value(QStringLiteral("SenderFile")).toString();
-    QString text;
-    if (!file.isEmpty() && QFileInfo(file).isReadable())
-        text = OxSenderControl::readStationFile(file);
+    // Empty when none is named or it cannot be read.
+    const QString text =
+        OxSenderControl::readStationFile(_settings->value(QStringLiteral("SenderFile")).toString());
     // No list of the user's own: the built-in one it would be seeded with.
     QList<OxUrl> stations = OxSenderControl::parseStations(text);
     if (stations.isEmpty())

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
+#include <sys/stat.h>
+
 namespace {
 QDateTime s_wall;
 qint64 s_mono = 0;
@@ -133,10 +135,28 @@ private slots:
         QCOMPARE(entries.value(1).title, QString::fromUtf8("Radio Zürich"));
     }
 
-    // A vanished station file or songs folder still leaves something to ring.
-    void vanishedSources()
+    void unusableSources_data()
     {
-        _settings.setValue("SenderFile", "/no/such/stations.csv");
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("vanished file and folder") << "vanished";
+        QTest::addRow("a named pipe with no writer") << "pipe";
+        QTest::addRow("an endless device") << "device";
+    }
+
+    // A station file or songs folder that is gone, or no plain file, still leaves something to
+    // ring, and at once.
+    void unusableSources()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString stations = QStringLiteral("/no/such/stations.csv");
+        if (kind == "pipe") {
+            stations = dir.filePath("stations.csv");
+            QCOMPARE(::mkfifo(QFile::encodeName(stations).constData(), 0600), 0);
+        } else if (kind == "device") {
+            stations = QStringLiteral("/dev/zero");
+        }
+        _settings.setValue("SenderFile", stations);
         _settings.setValue("SongsPath", "/no/such/folder");
         const QList<OxUrl> entries = _ringer->fallbackChain(OxUrl("Z;http://z/", 20), true);
         QCOMPARE(entries.size(), 1 + OxAlarmRinger::FallbackStations + 1);

@@ -9,6 +9,8 @@
 #include <QTextCodec>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 const QString BuiltInList = QStringLiteral(":/data/tonvik.senderlist.csv");
 
@@ -245,6 +247,11 @@ void TestOxSenderControl::badStationFile_data()
     QTest::addRow("no read permission") << "unreadable" << -1;  // root reads it all the same
     QTest::addRow("binary junk with NULs and separators") << "binary" << -1;
     QTest::addRow("50 MB of stations with long addresses") << "huge" << 51000;
+    QTest::addRow("a named pipe with no writer") << "pipe" << 0;
+    QTest::addRow("an endless device") << "device" << 0;
+    QTest::addRow("more stations than the page keeps") << "many" << 100000;
+    // 1000-byte lines: 67 108 whole ones in the first 64 MiB, the next one cut.
+    QTest::addRow("over 64 MiB") << "over" << 67108;
 }
 
 void TestOxSenderControl::badStationFile()
@@ -263,6 +270,20 @@ void TestOxSenderControl::badStationFile()
         contents = "Mine;http://mine/\n";
         QVERIFY(writeFile(path, contents));
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    } else if (kind == "pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "device") {
+        path = QStringLiteral("/dev/zero");
+    } else if (kind == "many") {
+        for (int i = 0; i <= shown; ++i)
+            contents += "S" + QByteArray::number(i) + ";u\n";
+        QVERIFY(writeFile(path, contents));
+    } else if (kind == "over") {
+        contents.reserve(70 << 20);
+        for (int i = 0; i < 70000; ++i)
+            contents += "Station " + QByteArray::number(i).rightJustified(7, '0') + ";http://s.example/" +
+                        QByteArray(1000 - 34, 'a') + "\n";
+        QVERIFY(writeFile(path, contents));
     } else if (kind == "binary") {
         for (int i = 0; i < 1 << 20; ++i)
             contents.append(char((i * 2654435761u) >> 13));
@@ -280,8 +301,15 @@ void TestOxSenderControl::badStationFile()
     _page->onShow();
     if (shown >= 0)
         QCOMPARE(_page->contentView()->count(), shown);
-    if (kind == "huge") {
-        QCOMPARE(_page->contentView()->item(shown - 1)->text(), QStringLiteral("Station 0050999"));
+    if (kind == "huge" || kind == "over")
+        QCOMPARE(_page->contentView()->item(shown - 1)->text(),
+                 QStringLiteral("Station %1").arg(shown - 1, 7, 10, QLatin1Char('0')));
+    if (kind == "many")
+        QCOMPARE(_page->contentView()->item(shown - 1)->text(), QStringLiteral("S%1").arg(shown - 1));
+    if (kind == "pipe" || kind == "device") {
+        // Nothing seeded into them, nothing made beside them.
+        QVERIFY(!QFileInfo(stationFile()).isFile());
+        return;
     }
     QFile::setPermissions(stationFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (kind == "folder") {
