@@ -1,6 +1,9 @@
 // Process start to the first frame of the window: the radio against the smallest Qt Widgets
-// program showing one 800 x 440 window, both started afresh in each iteration of the same run,
-// on the offscreen platform, with a home of their own and no dial daemon (a desktop's start).
+// program showing one 800 x 440 window, and against that program loading the same libraries as
+// the radio (Qt Multimedia with its sound server and codec libraries, Qt Network, the pigpio
+// client), which is as fast as the radio can start while it links them. All are started afresh
+// in each iteration of the same run, on the offscreen platform, with a home of their own and no
+// dial daemon (a desktop's start).
 // Then how long the radio's window thread pauses once the first frame is out, while GStreamer
 // comes up.
 
@@ -60,13 +63,24 @@ long long startOnce(const char* program, const char* mode = nullptr)
     return std::atoll(text.c_str());
 }
 
-std::vector<double>& samples(int which)
+// What each benchmark collects, for the summary lines after the run.
+enum Sample
 {
-    static std::vector<double> lists[4];
+    MinimalWindow,
+    Floor,
+    Radio,
+    StallKept,
+    StallFresh,
+    SampleKinds
+};
+
+std::vector<double>& samples(Sample which)
+{
+    static std::vector<double> lists[SampleKinds];
     return lists[which];
 }
 
-void startUp(benchmark::State& state, int which, const char* program)
+void startUp(benchmark::State& state, Sample which, const char* program)
 {
     for (auto _ : state) {
         const long long ns = startOnce(program);
@@ -82,7 +96,7 @@ void startUp(benchmark::State& state, int which, const char* program)
 // The window thread's longest pause between the first frame and a quarter second after the media
 // player is made: GStreamer's start, with its plugin registry kept from an earlier start or built
 // afresh (a new system, or new plugins).
-void stallAfterFirstFrame(benchmark::State& state, int which, bool freshRegistry)
+void stallAfterFirstFrame(benchmark::State& state, Sample which, bool freshRegistry)
 {
     const QByteArray kept = qgetenv("XDG_CACHE_HOME");
     for (auto _ : state) {
@@ -110,21 +124,11 @@ double median(std::vector<double> values)
 
 }  // namespace
 
-// Alternated, so both feel the same machine load.
-BENCHMARK_CAPTURE(startUp, minimalWindow, 0, TONVIK_STARTUP_MINIMAL)
-    ->UseManualTime()
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(startUp, tonvik, 1, TONVIK_STARTUP_TONVIK)
-    ->UseManualTime()
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
-
-BENCHMARK_CAPTURE(stallAfterFirstFrame, keptRegistry, 2, false)
+BENCHMARK_CAPTURE(stallAfterFirstFrame, keptRegistry, StallKept, false)
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(stallAfterFirstFrame, freshRegistry, 3, true)
+BENCHMARK_CAPTURE(stallAfterFirstFrame, freshRegistry, StallFresh, true)
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
@@ -135,21 +139,48 @@ int main(int argc, char** argv)
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home.path() + "/.cache").toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // A port where no daemon listens: the dials fall back to the on-screen ones.
     qputenv("PIGPIO_ADDR", "127.0.0.1");
     qputenv("PIGPIO_PORT", "1");
-    benchmark::Initialize(&argc, argv);
+    // In short runs, shuffled together (random interleaving), so that all three programs feel
+    // the same machine load.
+    const struct
+    {
+        const char* name;
+        const char* program;
+        Sample sample;
+    } programs[] = {{"startUp/minimalWindow", TONVIK_STARTUP_MINIMAL, MinimalWindow},
+                    {"startUp/minimalWindowWithTheRadiosLibraries", TONVIK_STARTUP_FLOOR, Floor},
+                    {"startUp/tonvik", TONVIK_STARTUP_TONVIK, Radio}};
+    for (const auto& probe : programs)
+        benchmark::RegisterBenchmark(probe.name, startUp, probe.sample, probe.program)
+            ->UseManualTime()
+            ->Iterations(5)
+            ->Repetitions(10)
+            ->ReportAggregatesOnly(true)
+            ->Unit(benchmark::kMillisecond);
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = int(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double minimal = median(samples(0));
-    const double tonvik = median(samples(1));
+    const double minimal = median(samples(MinimalWindow));
+    const double tonvik = median(samples(Radio));
+    const double floor = median(samples(Floor));
     if (minimal > 0 && tonvik > 0)
         std::printf("First frame, medians: minimal window %.1f ms, Tonvik %.1f ms, ratio %.2f\n", minimal,
                     tonvik, tonvik / minimal);
-    if (!samples(2).empty() && !samples(3).empty())
+    if (minimal > 0 && floor > 0)
+        std::printf("Minimal window with the radio's libraries %.1f ms, ratio %.2f to the minimal window\n",
+                    floor, floor / minimal);
+    if (!samples(StallKept).empty() && !samples(StallFresh).empty())
         std::printf("Longest window-thread pause after the first frame, medians: registry kept %.1f ms, "
                     "built afresh %.1f ms\n",
-                    median(samples(2)), median(samples(3)));
+                    median(samples(StallKept)), median(samples(StallFresh)));
     return 0;
 }
