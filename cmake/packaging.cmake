@@ -45,13 +45,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
-# Debian's runtime packages: Qt 5 and its GStreamer media back end with the decoders for MP3,
-# WAV and HTTP streams (good) and AAC (libav), GStreamer itself (started by name before the media
-# player), the pigpio client, the mixer for the volume, sudo for halt and reboot, adduser for the
-# kiosk user.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libqt5core5a (>= 5.15), libqt5gui5 (>= 5.15), \
-libqt5widgets5 (>= 5.15), libqt5multimedia5 (>= 5.15), libqt5multimedia5-plugins (>= 5.15), \
-libqt5bluetooth5 (>= 5.15), libgstreamer1.0-0, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, \
+# Debian's runtime packages (CI checks that every library the program links is among them): Qt 5
+# as far as the program loads it (not Qt Bluetooth: the window opens no Bluetooth page), its
+# GStreamer media back end with the decoders for MP3, WAV and HTTP streams (good) and AAC (libav),
+# GStreamer itself (started by name before the media player), the pigpio client, the mixer for
+# the volume, sudo for halt and reboot, adduser for the kiosk user.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libqt5core5a (>= 5.15), libqt5gui5 (>= 5.15), \
+libqt5widgets5 (>= 5.15), libqt5network5 (>= 5.15), libqt5multimedia5 (>= 5.15), \
+libqt5multimedia5-plugins (>= 5.15), libgstreamer1.0-0, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, \
 gstreamer1.0-libav, libpigpiod-if2-1, alsa-utils, sudo, adduser")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pigpiod")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA

@@ -31,6 +31,17 @@ done
 [ -z "$(systemd-analyze verify /usr/lib/systemd/system/tonvik.service 2>&1)" ] || fail "unit"
 desktop-file-validate /usr/share/applications/tonvik.desktop || fail "desktop entry"
 
+# Every library the installed program links comes from a package it depends on.
+depends="$(dpkg-query -W -f='${Depends}' tonvik | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g')"
+loaded="$(ldd /usr/bin/tonvik)"
+for lib in $(objdump -p /usr/bin/tonvik | awk '$1 == "NEEDED" {print $2}'); do
+    path="$(awk -v lib="$lib" '$1 == lib {print $3}' <<<"$loaded")"
+    # Merged /usr: a library may be registered under /lib or /usr/lib.
+    owner="$({ dpkg -S "$path" || dpkg -S "${path#/usr}" || dpkg -S "/usr$path"; } 2>/dev/null | head -1 | cut -d: -f1)"
+    [ -n "$owner" ] || fail "no package holds $lib ($path)"
+    grep -qx -- "$owner" <<<"$depends" || fail "$lib comes from $owner, which the package does not depend on"
+done
+
 # A kiosk's first settings name a station list; settings that were there before stay as they were.
 if [ $had_conf = no ]; then
     grep -q '^SenderFile=' "$kiosk_conf" || fail "the kiosk's first settings name no station list"
