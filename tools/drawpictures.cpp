@@ -3,7 +3,9 @@
 //   tonvik_drawpictures [OUTDIR [SHEET.png]]      (with OUTDIR, the icon goes there too)
 // SHEET.png, when given, gets a contact sheet of every picture at 1:1 and 4:1 for a look.
 
+#include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -11,6 +13,7 @@
 #include <QPainterPath>
 #include <QVector>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -327,6 +330,61 @@ bool save(const QImage& image, const QString& path)
     return false;
 }
 
+quint32 crc32(const QByteArray& bytes)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xffffffffu;
+    for (const char b : bytes)
+        c = table[(c ^ quint8(b)) & 0xff] ^ (c >> 8);
+    return c ^ 0xffffffffu;
+}
+
+void appendChunk(QDataStream& out, const char* type, const QByteArray& data)
+{
+    const QByteArray typed = QByteArray(type, 4) + data;
+    out << quint32(data.size());
+    out.writeRawData(typed.constData(), typed.size());
+    out << crc32(typed);
+}
+
+// The bundle's pictures: the window's style sheets decode the keys' before its first frame,
+// and libpng reads a PNG without compression and without row filters in half the time (0.6 ms
+// of the radio's start here), at 14 instead of 3 kB a key. The package compresses them anyway.
+bool saveUncompressed(const QImage& image, const QString& path)
+{
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);  // PNG's straight alpha
+    QByteArray rows;
+    for (int y = 0; y < rgba.height(); ++y) {
+        rows.append('\0');  // filter type None
+        rows.append(reinterpret_cast<const char*>(rgba.constScanLine(y)), rgba.width() * 4);
+    }
+    QByteArray header, density, png;
+    QDataStream(&header, QIODevice::WriteOnly) << quint32(rgba.width()) << quint32(rgba.height()) << quint8(8)
+                                               << quint8(6) << quint8(0) << quint8(0) << quint8(0);
+    QDataStream(&density, QIODevice::WriteOnly)
+        << quint32(rgba.dotsPerMeterX()) << quint32(rgba.dotsPerMeterY()) << quint8(1);
+    QDataStream out(&png, QIODevice::WriteOnly);
+    out.writeRawData("\x89PNG\r\n\x1a\n", 8);
+    appendChunk(out, "IHDR", header);
+    appendChunk(out, "pHYs", density);
+    appendChunk(out, "IDAT", qCompress(rows, 0).mid(4));  // a zlib stream of stored blocks
+    appendChunk(out, "IEND", QByteArray());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size())
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+}
+
 QImage contactSheet(const QVector<QImage>& keys, const QImage& halt)
 {
     const int columns = Keys.size();
@@ -370,11 +428,12 @@ int main(int argc, char** argv)
         for (const auto& key : Keys) {
             const QImage image = drawKey(look, key.second);
             drawn.append(image);
-            ok = save(image, out.filePath(QStringLiteral("tonvik.%1%2.png").arg(key.first, look.suffix))) &&
+            ok = saveUncompressed(
+                     image, out.filePath(QStringLiteral("tonvik.%1%2.png").arg(key.first, look.suffix))) &&
                  ok;
         }
     const QImage halt = drawHalt();
-    ok = save(halt, out.filePath(QStringLiteral("tonvik.halt.png"))) && ok;
+    ok = saveUncompressed(halt, out.filePath(QStringLiteral("tonvik.halt.png"))) && ok;
     const QString iconPath = args.size() > 1 ? out.filePath(QStringLiteral("tonvik.png"))
                                              : QStringLiteral(TONVIK_PACKAGING_DIR "/tonvik.png");
     ok = save(drawKey(Looks[1], glyphClock, 256), iconPath) && ok;
