@@ -356,9 +356,9 @@ void appendChunk(QDataStream& out, const char* type, const QByteArray& data)
     out << crc32(typed);
 }
 
-// The bundle's pictures: the window's style sheets decode the keys' before its first frame,
-// and libpng reads a PNG without compression and without row filters in half the time (0.6 ms
-// of the radio's start here), at 14 instead of 3 kB a key. The package compresses them anyway.
+// The bundle's pictures: the window's style sheets decode twenty keys before its first frame,
+// and libpng reads a PNG without compression and without row filters in half the time (about
+// 1 ms of the radio's start here), at 14 instead of 3 kB a key. The package compresses them.
 bool saveUncompressed(const QImage& image, const QString& path)
 {
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);  // PNG's straight alpha
